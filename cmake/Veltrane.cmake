@@ -1,0 +1,25 @@
+# veltrane_library(name SOURCES ... DEPENDS ...)
+# One library per source folder; headers are included from the repository root.
+function(veltrane_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# veltrane_test_folder(label DEPENDS ...)
+# One Qt Test executable per folder: every *.cpp in the calling folder plus the shared runner,
+# registered with CTest under the folder's label.
+function(veltrane_test_folder label)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(exe tst_${label})
+    add_executable(${exe} ${sources})
+    target_link_libraries(${exe} PRIVATE veltrane_testmain ${ARG_DEPENDS} Qt6::Test)
+    add_test(NAME ${label} COMMAND ${exe})
+    set_tests_properties(${label} PROPERTIES
+        LABELS ${label}
+        TIMEOUT 600
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+endfunction()

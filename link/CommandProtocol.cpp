@@ -1,0 +1,128 @@
+#include "link/CommandProtocol.h"
+
+#include "link/RegisterCache.h"
+#include "platform/CommPort.h"
+#include "platform/RuleViolation.h"
+
+#include <array>
+
+namespace {
+
+constexpr qint8 NoCommand = -1;
+
+// Data bytes of every command number; NoCommand where the generator knows none.
+constexpr std::array<qint8, 256> MakeDataLengths() {
+    std::array<qint8, 256> lengths{};
+    lengths.fill(NoCommand);
+    const qint8 known[] = {0, 4, 4, 2, 2, 2, 2, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    for (int command = 0; command < int(std::size(known)); ++command)
+        lengths[command] = known[command];
+    lengths[CommandProtocol::LinkModeCommand] = 1;
+    return lengths;
+}
+
+constexpr std::array<qint8, 256> DataLengths = MakeDataLengths();
+
+constexpr quint8 HandshakeAnswerLocked = 'L';
+constexpr quint8 HandshakeAnswerUnlocked = 'U';
+
+} // namespace
+
+CommandProtocol::CommandProtocol(CommPort &port, RegisterCache &cache)
+    : port_(port), cache_(cache) {}
+
+std::optional<int> CommandProtocol::DataLength(quint8 command) {
+    const qint8 length = DataLengths[command];
+    if (length == NoCommand)
+        return std::nullopt;
+    return length;
+}
+
+bool CommandProtocol::IsConnected() const {
+    return port_.IsPortOpen();
+}
+
+bool CommandProtocol::ExpectReply(quint8 expected) {
+    quint8 reply = 0;
+    return port_.ReceiveByte(reply) && reply == expected;
+}
+
+bool CommandProtocol::AttemptCommand(quint8 command, qint32 value) {
+    port_.SendByte(command);
+    if (!ExpectReply(ReadyReply))
+        return false;
+    const std::optional<int> length = DataLength(command);
+    if (!length)
+        throw ERuleViolation(QStringLiteral("Unknown command"));
+    quint8 check = command;
+    const quint32 bits = quint32(value);
+    for (int shift = 8 * (*length - 1); shift >= 0; shift -= 8) {
+        const quint8 data = quint8(bits >> shift);
+        port_.SendByte(data);
+        check ^= data;
+    }
+    if (command != 0)
+        port_.SendByte(check);
+    return ExpectReply(Acknowledge);
+}
+
+bool CommandProtocol::SendCommand(quint8 command, qint32 value) {
+    cache_.SetCommandValue(command, value);
+    if (!IsConnected())
+        return false;
+    bool success = false;
+    for (int attempt = 0; attempt < Attempts && !success; ++attempt)
+        success = AttemptCommand(command, value);
+    cache_.SetLastResult(success);
+    return success;
+}
+
+bool CommandProtocol::AttemptHandshake(quint8 mode) {
+    port_.SendByte(LinkModeCommand);
+    if (!ExpectReply(ReadyReply))
+        return false;
+    port_.SendByte(mode);
+    port_.SendByte(quint8(LinkModeCommand ^ mode));
+    if (!ExpectReply(Acknowledge))
+        return false;
+    quint8 answer = 0;
+    // The generator answers "L" or "U"; either closes the handshake, whatever the mode.
+    return port_.ReceiveByte(answer) &&
+           (answer == HandshakeAnswerLocked || answer == HandshakeAnswerUnlocked);
+}
+
+bool CommandProtocol::Handshake(quint8 mode) {
+    if (!IsConnected())
+        return false;
+    bool success = false;
+    for (int attempt = 0; attempt < Attempts && !success; ++attempt)
+        success = AttemptHandshake(mode);
+    cache_.SetLastResult(success);
+    return success;
+}
+
+bool CommandProtocol::SendAll() {
+    bool success = IsConnected();
+    for (int command = 0; command < RegisterCache::SlotCount && success; ++command) {
+        if (cache_.IsCommandValid(quint8(command)))
+            success = SendCommand(quint8(command), cache_.GetCommandValue(quint8(command)));
+    }
+    cache_.SetLastResult(success);
+    return success;
+}
+
+bool CommandProtocol::SendPending() {
+    if (!IsConnected())
+        return true;
+    bool success = true;
+    for (int command = 0; command < RegisterCache::SlotCount && success; ++command) {
+        const quint8 number = quint8(command);
+        if (!cache_.IsCommandPending(number))
+            continue;
+        success = SendCommand(number, cache_.GetCommandValue(number));
+        if (success)
+            cache_.ClearPending(number);
+    }
+    cache_.SetLastResult(success);
+    return success;
+}

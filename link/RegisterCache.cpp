@@ -1,0 +1,21 @@
+#include "link/RegisterCache.h"
+
+#include "platform/RuleViolation.h"
+
+void RegisterCache::SetCommandValue(quint8 command, qint32 value) {
+    TCommandSlot &slot = slots_[command];
+    slot.Value = value;
+    slot.Valid = true;
+}
+
+void RegisterCache::StoreCommandValue(quint8 command, qint32 value) {
+    SetCommandValue(command, value);
+    slots_[command].Pending = true;
+}
+
+qint32 RegisterCache::GetCommandValue(quint8 command) const {
+    const TCommandSlot &slot = slots_[command];
+    if (!slot.Valid)
+        throw ERuleViolation(QStringLiteral("This command has no initialized data."));
+    return slot.Value;
+}

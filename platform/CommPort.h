@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The serial port as the link uses it: one byte at a time, blocking, with the port's own
+// time-outs. The program's port is TCommPortDriver; tests put an in-memory generator behind it.
+class CommPort {
+public:
+    virtual ~CommPort() = default;
+    virtual bool IsPortOpen() const = 0;
+    // Queues one byte; false when the port would not take it within its output time-out.
+    virtual bool SendByte(quint8 b) = 0;
+    // Returns as soon as a byte is there; false once the input time-out passed without one.
+    virtual bool ReceiveByte(quint8 &b) = 0;
+};
