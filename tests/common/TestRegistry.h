@@ -14,9 +14,7 @@ using TestFactory = std::function<std::unique_ptr<QObject>()>;
 void RegisterTest(const char *name, TestFactory factory);
 
 struct TestRegistrar {
-    TestRegistrar(const char *name, TestFactory factory) {
-        RegisterTest(name, std::move(factory));
-    }
+    TestRegistrar(const char *name, TestFactory factory) { RegisterTest(name, std::move(factory)); }
 };
 
 } // namespace veltrane::test

@@ -53,7 +53,8 @@ private slots:
         QTest::newRow("wider than length") << 10 << 300 << Bytes({0x0A, 0x2C, 0x26});
         QTest::newRow("command 0") << 0 << 99 << Bytes({0x00});
         QTest::newRow("DC value") << 18 << -2048 << Bytes({0x12, 0xF8, 0x00, 0xEA});
-        QTest::newRow("sweep step") << 8 << int(0x80000001) << Bytes({0x08, 0x80, 0x00, 0x00, 0x01, 0x89});
+        QTest::newRow("sweep step")
+            << 8 << int(0x80000001) << Bytes({0x08, 0x80, 0x00, 0x00, 0x01, 0x89});
     }
     void frameOnTheWire() {
         QFETCH(int, command);
@@ -201,14 +202,19 @@ private slots:
         QTest::addColumn<bool>("after");
         for (bool before : {false, true}) {
             const QByteArray b = before ? " (was true)" : " (was false)";
-            QTest::newRow("SendCommand closed" + b) << "SendCommand" << false << before << false << before;
-            QTest::newRow("Handshake closed" + b) << "Handshake" << false << before << false << before;
+            QTest::newRow("SendCommand closed" + b)
+                << "SendCommand" << false << before << false << before;
+            QTest::newRow("Handshake closed" + b)
+                << "Handshake" << false << before << false << before;
             QTest::newRow("SendAll closed" + b) << "SendAll" << false << before << false << false;
-            QTest::newRow("SendPending closed" + b) << "SendPending" << false << before << true << before;
-            QTest::newRow("SendCommand open" + b) << "SendCommand" << true << before << true << true;
+            QTest::newRow("SendPending closed" + b)
+                << "SendPending" << false << before << true << before;
+            QTest::newRow("SendCommand open" + b)
+                << "SendCommand" << true << before << true << true;
             QTest::newRow("Handshake open" + b) << "Handshake" << true << before << true << true;
             QTest::newRow("SendAll open" + b) << "SendAll" << true << before << true << true;
-            QTest::newRow("SendPending open, none" + b) << "SendPending" << true << before << true << true;
+            QTest::newRow("SendPending open, none" + b)
+                << "SendPending" << true << before << true << true;
         }
     }
     void lastResult() {

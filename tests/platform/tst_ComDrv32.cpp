@@ -1,0 +1,119 @@
+#include "platform/ComDrv32.h"
+#include "tests/common/Pty.h"
+#include "tests/common/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestCommPortDriver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithLineSettings() {
+        TestPty pty;
+        QVERIFY(pty.IsValid());
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        // A pty has no modem lines: refusing DTR and RTS must not stop the open.
+        QVERIFY(driver.OpenPort());
+        QVERIFY(driver.IsPortOpen());
+        QCOMPARE(driver.OpenError(), QSerialPort::NoError);
+
+        const termios t = pty.SlaveSettings();
+        QCOMPARE(cfgetospeed(&t), speed_t(B19200));
+        QCOMPARE(cfgetispeed(&t), speed_t(B19200));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QCOMPARE(t.c_iflag & (IXON | IXOFF), tcflag_t(0));
+        QCOMPARE(t.c_lflag & (ICANON | ECHO), tcflag_t(0)); // raw bytes both ways
+
+        driver.ClosePort();
+        QVERIFY(!driver.IsPortOpen());
+        driver.ClosePort(); // closing a closed port does nothing
+    }
+
+    void byteEachWayAndTimeout() {
+        TestPty pty;
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        driver.SetInputTimeout(60);
+        QVERIFY(driver.OpenPort());
+
+        QVERIFY(driver.SendByte(0xA5));
+        QCOMPARE(pty.Read(), QByteArray(1, char(0xA5)));
+
+        // Two bytes arriving together: the second must not cost a time-out.
+        QVERIFY(pty.Write("R!"));
+        quint8 b = 0;
+        QVERIFY(driver.ReceiveByte(b));
+        QCOMPARE(b, quint8('R'));
+        QVERIFY(driver.ReceiveByte(b));
+        QCOMPARE(b, quint8('!'));
+
+        QVERIFY(!driver.ReceiveByte(b));
+        QVERIFY(driver.IsPortOpen()); // a time-out leaves the port usable
+        QVERIFY(pty.Write("U"));
+        QVERIFY(driver.ReceiveByte(b));
+        QCOMPARE(b, quint8('U'));
+    }
+
+    void inputDiscardedOnOpenAndWhileIdle() {
+        TestPty pty;
+        QVERIFY(pty.Write("stale"));
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        driver.SetInputTimeout(30);
+        QVERIFY(driver.OpenPort());
+        quint8 b = 0;
+        QVERIFY(!driver.ReceiveByte(b));
+
+        // A late reply that comes while nobody receives is dropped by the polling.
+        QVERIFY(pty.Write("!late"));
+        QTest::qWait(3 * TCommPortDriver::ComPortPollingDelay);
+        QVERIFY(!driver.ReceiveByte(b));
+    }
+
+    void missingDeviceStaysClosed() {
+        TCommPortDriver driver;
+        driver.SetComPortDevice(QStringLiteral("/nonexistent/veltrane-port"));
+        QVERIFY(!driver.OpenPort());
+        QVERIFY(!driver.IsPortOpen());
+        QVERIFY(driver.OpenError() != QSerialPort::NoError);
+        QVERIFY(!driver.SendByte(0x01));
+        quint8 b = 0;
+        QVERIFY(!driver.ReceiveByte(b));
+    }
+
+    void comPortNamesItsDevice() {
+        TCommPortDriver driver;
+        driver.SetComPort(3);
+        QCOMPARE(driver.ComPort(), 3);
+        QCOMPARE(driver.DevicePath(), TCommPortDriver::DefaultDevicePath(3));
+#ifndef Q_OS_WIN
+        QCOMPARE(TCommPortDriver::DefaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
+#endif
+        driver.SetComPort(40);
+        QCOMPARE(driver.ComPort(), 16);
+        driver.SetComPortDevice(QStringLiteral("/tmp/x"));
+        QCOMPARE(driver.DevicePath(), QStringLiteral("/tmp/x"));
+    }
+
+    void deviceVanishingClosesThePort() {
+        TestPty pty;
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        driver.SetInputTimeout(200);
+        QVERIFY(driver.OpenPort());
+        QSignalSpy lost(&driver, &TCommPortDriver::PortLost);
+        pty.CloseMaster();
+        quint8 b = 0;
+        QVERIFY(!driver.ReceiveByte(b));
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.IsPortOpen(), 2000);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!driver.SendByte(0x01));
+    }
+};
+
+VELTRANE_TEST(TestCommPortDriver)
+
+#include "tst_ComDrv32.moc"
