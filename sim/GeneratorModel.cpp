@@ -1,5 +1,23 @@
 #include "sim/GeneratorModel.h"
 
+namespace {
+
+quint32 WordOf(const QByteArray &bytes) {
+    quint32 word = 0;
+    for (int i = 0; i < 4; ++i)
+        word = (word << 8) | quint8(bytes[i]);
+    return word;
+}
+
+quint8 XorOf(const QByteArray &bytes) {
+    quint8 x = 0;
+    for (char b : bytes)
+        x ^= quint8(b);
+    return x;
+}
+
+} // namespace
+
 std::optional<int> GeneratorModel::DataLength(quint8 command) {
     switch (command) {
     case 0:
@@ -25,12 +43,40 @@ std::optional<int> GeneratorModel::DataLength(quint8 command) {
     }
 }
 
+const char *GeneratorModel::SettingName(quint8 command) {
+    static const char *const names[] = {"",
+                                        "Frequency 1",
+                                        "Frequency 2",
+                                        "Level I",
+                                        "Level Q",
+                                        "Phase 1",
+                                        "Phase 2",
+                                        "Sweep res.",
+                                        "Sweep step",
+                                        "",
+                                        "comparator output",
+                                        "Inverse sin(x)/x filter",
+                                        "",
+                                        "Q output",
+                                        "",
+                                        "generator function",
+                                        "LCD backlight",
+                                        "I output",
+                                        "DC value"};
+    if (command < std::size(names))
+        return names[command];
+    if (command == LinkModeCommand)
+        return "link mode";
+    return "";
+}
+
 std::optional<qint32> GeneratorModel::Register(quint8 command) const {
     return registers_[command];
 }
 
 void GeneratorModel::Reset() {
     state_ = State::Idle;
+    partial_.clear();
 }
 
 QByteArray GeneratorModel::Accept() {
@@ -48,24 +94,91 @@ QByteArray GeneratorModel::Accept() {
     return reply;
 }
 
+QByteArray GeneratorModel::StartFrame(quint8 command) {
+    command_ = command;
+    value_ = 0;
+    check_ = command;
+    partial_.clear();
+    const QByteArray ready(1, char(ReadyReply));
+    if (command == FlashConfigCommand) {
+        incomingWords_ = 0;
+        state_ = State::ConfigWord;
+        return ready;
+    }
+    if (command == ReadConfigCommand) {
+        // The readback request goes out whole before the generator answers.
+        partial_.append(char(command));
+        state_ = State::ReadRequest;
+        return {};
+    }
+    const std::optional<int> length = DataLength(command);
+    // The controller answers every command byte with "R"; for a number it does not know it then
+    // waits for the next command byte.
+    if (!length)
+        return ready;
+    remaining_ = *length;
+    if (command == 0)
+        return ready + Accept();
+    state_ = remaining_ > 0 ? State::Data : State::Check;
+    return ready;
+}
+
+QByteArray GeneratorModel::TakeConfigByte(quint8 byte) {
+    partial_.append(char(byte));
+    if (partial_.size() < 5)
+        return {};
+    const quint32 word = WordOf(partial_);
+    // Only the first word's checksum takes in the command byte.
+    quint8 expected = XorOf(partial_.left(4));
+    if (incomingWords_ == 0)
+        expected ^= FlashConfigCommand;
+    const bool good = quint8(partial_[4]) == expected;
+    partial_.clear();
+    if (!good) {
+        // A damaged word is not acknowledged, and nothing of this transfer is stored.
+        state_ = State::Idle;
+        return {};
+    }
+    incoming_[incomingWords_++] = word;
+    if (incomingWords_ < ConfigWords)
+        return QByteArray(1, char(Acknowledge));
+
+    state_ = State::Idle;
+    quint32 check = 0;
+    for (int i = 0; i < ConfigWords - 1; ++i)
+        check ^= incoming_[i];
+    if (check != incoming_[ConfigWords - 1])
+        return {};
+    clockConfig_ = incoming_;
+    clockConfigFlashed_ = true;
+    if (OnClockConfigFlashed)
+        OnClockConfigFlashed(clockConfig_);
+    return QByteArray(1, char(Acknowledge));
+}
+
+QByteArray GeneratorModel::TakeReadRequestByte(quint8 byte) {
+    partial_.append(char(byte));
+    if (partial_.size() < 4)
+        return {};
+    const QByteArray request = partial_;
+    partial_.clear();
+    state_ = State::Idle;
+    if (XorOf(request.left(3)) != quint8(request[3]))
+        return {};
+    const int address = quint8(request[1]) << 8 | quint8(request[2]);
+    const quint32 word = address < ConfigWords ? clockConfig_[address] : ErasedWord;
+    // One leading and one trailing byte frame the word.
+    QByteArray reply(1, char(ReadyReply));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        reply.append(char(quint8(word >> shift)));
+    reply.append(char(Acknowledge));
+    return reply;
+}
+
 QByteArray GeneratorModel::Feed(quint8 byte) {
     switch (state_) {
-    case State::Idle: {
-        command_ = byte;
-        value_ = 0;
-        check_ = byte;
-        const std::optional<int> length = DataLength(byte);
-        // The controller answers every command byte with "R"; for a number it does not know it
-        // then waits for the next command byte.
-        QByteArray reply(1, char(ReadyReply));
-        if (!length)
-            return reply;
-        remaining_ = *length;
-        if (byte == 0)
-            return reply + Accept();
-        state_ = remaining_ > 0 ? State::Data : State::Check;
-        return reply;
-    }
+    case State::Idle:
+        return StartFrame(byte);
     case State::Data:
         value_ = (value_ << 8) | byte;
         check_ ^= byte;
@@ -79,6 +192,10 @@ QByteArray GeneratorModel::Feed(quint8 byte) {
             return {};
         }
         return Accept();
+    case State::ConfigWord:
+        return TakeConfigByte(byte);
+    case State::ReadRequest:
+        return TakeReadRequestByte(byte);
     }
     return {};
 }

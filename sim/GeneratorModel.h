@@ -17,14 +17,28 @@ public:
     static constexpr quint8 LinkModeCommand = 0x20;
     static constexpr quint8 LinkEnteredAnswer = 'L';
     static constexpr quint8 LinkLeftAnswer = 'U';
+    // The clock configuration lives in the generator's flash: written whole with 0x30, read back
+    // a word at a time with 0x31.
+    static constexpr quint8 FlashConfigCommand = 0x30;
+    static constexpr quint8 ReadConfigCommand = 0x31;
+    static constexpr int ConfigWords = 21;
+    // Flash that was never written reads as all ones.
+    static constexpr quint32 ErasedWord = 0xFFFFFFFFu;
+    using ClockConfig = std::array<quint32, ConfigWords>;
 
     // Data bytes the generator reads after a command byte; none for a number it does not know.
     static std::optional<int> DataLength(quint8 command);
+
+    // The panel setting a command carries, for people reading along; empty for none.
+    static const char *SettingName(quint8 command);
 
     QByteArray Feed(quint8 byte);
 
     // The value of the last acknowledged frame of a command; none before the first.
     std::optional<qint32> Register(quint8 command) const;
+    // The stored clock configuration, ErasedWord everywhere before the first good flash.
+    const ClockConfig &ClockConfiguration() const { return clockConfig_; }
+    bool ClockConfigFlashed() const { return clockConfigFlashed_; }
     // True after an enter handshake, false after a leave handshake (and at power-up).
     bool LinkEntered() const { return linkEntered_; }
     int AcknowledgedFrames() const { return acknowledgedFrames_; }
@@ -35,11 +49,16 @@ public:
 
     // Called for every acknowledged frame (command 0x20 included), with its value.
     std::function<void(quint8 command, qint32 value)> OnAccepted;
+    // Called when a whole clock configuration was stored.
+    std::function<void(const ClockConfig &config)> OnClockConfigFlashed;
 
 private:
-    enum class State { Idle, Data, Check };
+    enum class State { Idle, Data, Check, ConfigWord, ReadRequest };
 
+    QByteArray StartFrame(quint8 command);
     QByteArray Accept();
+    QByteArray TakeConfigByte(quint8 byte);
+    QByteArray TakeReadRequestByte(quint8 byte);
 
     State state_ = State::Idle;
     quint8 command_ = 0;
@@ -49,4 +68,16 @@ private:
     std::array<std::optional<qint32>, 256> registers_{};
     bool linkEntered_ = false;
     int acknowledgedFrames_ = 0;
+    // Bytes of the word or request being received, and the words of a flash in progress.
+    QByteArray partial_;
+    ClockConfig incoming_{};
+    int incomingWords_ = 0;
+    ClockConfig clockConfig_ = MakeErased();
+    bool clockConfigFlashed_ = false;
+
+    static ClockConfig MakeErased() {
+        ClockConfig config;
+        config.fill(ErasedWord);
+        return config;
+    }
 };
