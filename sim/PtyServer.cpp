@@ -19,6 +19,7 @@ namespace {
 constexpr std::int64_t NanosPerMs = 1000000;
 // Below this the loop spins instead of sleeping, so paced bytes keep their times.
 constexpr std::int64_t SpinBelow = 120000;
+constexpr std::int64_t VanishGrace = 20 * NanosPerMs;
 
 std::string Hex(quint32 word) {
     char text[16];
@@ -169,7 +170,9 @@ void PtyServer::ScheduleReply(const QByteArray &reply, Nanos ready, bool faulty)
 }
 
 void PtyServer::ProcessArrivals(Nanos now) {
-    while (!arrivals_.empty() && arrivals_.front().time <= now) {
+    // A device on its way out takes no more frames.
+    while (!arrivals_.empty() && arrivals_.front().time <= now && !vanishPending_ &&
+           vanishAt_ < 0) {
         const TimedByte in = arrivals_.front();
         arrivals_.pop_front();
         if (model_.InFrame() && in.time - lastProcessed_ > options_.frameTimeoutMs * NanosPerMs)
@@ -246,6 +249,7 @@ PtyServer::Nanos PtyServer::NextEvent() const {
     if (!replies_.empty())
         consider(replies_.front().time);
     consider(returnAt_);
+    consider(vanishAt_);
     return next;
 }
 
@@ -255,8 +259,13 @@ int PtyServer::Run(int stopFd) {
         if (master_ >= 0) {
             ProcessArrivals(now);
             WriteDueReplies(now);
+            // The last reply gets a moment to be read: closing the pty drops what it holds.
             if (vanishPending_ && replies_.empty()) {
                 vanishPending_ = false;
+                vanishAt_ = now + VanishGrace;
+            }
+            if (vanishAt_ >= 0 && now >= vanishAt_) {
+                vanishAt_ = -1;
                 CloseDevice();
                 RemoveLink();
                 Say("device vanished");

@@ -86,5 +86,6 @@ private:
     int framesStarted_ = 0;
     int framesAccepted_ = 0;
     bool vanishPending_ = false;
+    Nanos vanishAt_ = -1;
     Nanos returnAt_ = -1;
 };
