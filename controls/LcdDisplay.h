@@ -1,0 +1,258 @@
+#pragma once
+
+// The seven-segment readout of the front panel: an integer as a row of digit cells drawn like an
+// instrument display, with a decimal point per position, a minus sign, a blinking digit cursor and
+// a block of unit symbols at the right edge.
+
+#include "controls/Color.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QPolygon>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+enum TColorSchema : quint8 { csAmber, csBlue, csRedLED, csWhite, csGreen, csUserDefined };
+
+enum TSymbols : quint8 { syHz, syPerc, sydBm, syGrad, syMicrosecond };
+
+enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+
+// A set of members of a small enumeration held in one byte: bit n stands for the member of
+// ordinal n. The byte is what the panel keeps in its parameter table.
+template <typename E> class TByteSet {
+public:
+    constexpr TByteSet() = default;
+    constexpr TByteSet(std::initializer_list<E> members) {
+        for (E member : members)
+            FBits |= Bit(member);
+    }
+    static constexpr TByteSet FromByte(quint8 bits) {
+        TByteSet set;
+        set.FBits = bits;
+        return set;
+    }
+    constexpr quint8 ToByte() const { return FBits; }
+    constexpr bool Contains(E member) const { return (FBits & Bit(member)) != 0; }
+    constexpr bool IsEmpty() const { return FBits == 0; }
+    constexpr TByteSet operator+(E member) const { return FromByte(FBits | Bit(member)); }
+    constexpr TByteSet operator-(E member) const { return FromByte(FBits & ~Bit(member)); }
+    friend constexpr bool operator==(TByteSet, TByteSet) = default;
+
+private:
+    static constexpr quint8 Bit(E member) { return quint8(1u << unsigned(member)); }
+    quint8 FBits = 0;
+};
+
+using TSymbolSet = TByteSet<TSymbols>;
+using TFontStyles = TByteSet<TFontStyle>;
+
+// ---- The digit cells, without a widget --------------------------------------------------------
+
+// Cells 0 to 9 show their digit; the other two are the blank cell and the minus sign.
+constexpr int LcdCellCount = 12;
+constexpr int LcdBlankCell = 10;
+constexpr int LcdMinusCell = 11;
+
+// Segments of a cell, in the order of the colour table and of drawing.
+enum TLcdSegment : quint8 {
+    lsTop,
+    lsUpperLeft,
+    lsUpperRight,
+    lsMiddle,
+    lsLowerLeft,
+    lsLowerRight,
+    lsBottom
+};
+constexpr int LcdSegmentCount = 7;
+
+// Which segments each cell lights: bit s for the segment of ordinal s.
+constexpr std::array<quint8, LcdCellCount> LcdSegmentPatterns = {
+    0b1110111, // 0
+    0b0100100, // 1
+    0b1011101, // 2
+    0b1101101, // 3
+    0b0101110, // 4
+    0b1101011, // 5
+    0b1111011, // 6
+    0b0100101, // 7
+    0b1111111, // 8
+    0b1101111, // 9
+    0b0000000, // blank
+    0b0001000, // minus
+};
+
+constexpr bool LcdSegmentLit(int cell, int segment) {
+    return (LcdSegmentPatterns[cell] >> segment) & 1;
+}
+
+// The corners of one segment in cell pixels (x right, y down) for a cell of width w and height h
+// whose segments are lineWidth thick. The outer segments run to the cell's edges and meet in
+// mitred corners; the middle one is a hexagon pointed at both ends.
+QPolygon LcdSegmentPolygon(int segment, int w, int h, int lineWidth);
+
+// Draws one cell with its top-left corner at the painter's origin: the cell's background, then
+// each segment filled with its colour and outlined one pixel wide in the background colour, which
+// leaves a thin gap between neighbouring segments and along the cell's edges. Works at any device
+// pixel ratio of the painter's device; the geometry stays in logical pixels.
+void DrawLcdCell(QPainter &painter, int w, int h, int lineWidth,
+                 const std::array<QColor, LcdSegmentCount> &segmentColors,
+                 const QColor &background);
+
+// What the digit positions of a display show for a value, position 1 being the leftmost. The
+// digits are right-aligned; NeededDigits rightmost positions always show a digit, the leftmost
+// of them being the digit cursor; the digit in front of a lit decimal point is always shown; a
+// negative value takes one more position for its minus sign.
+class TLcdReadout {
+public:
+    TLcdReadout(int numDigits, qint64 value, int neededDigits, int decimalPoint, bool cursorShown);
+
+    int NumDigits() const { return FNumDigits; }
+    // The cell shown at a position (1 to NumDigits).
+    int Cell(int position) const;
+    bool PointLit(int position) const { return position == FDecimalPoint; }
+
+private:
+    int FNumDigits;
+    int FDecimalPoint;
+    bool FNegative;
+    bool FCursorShown;
+    qint64 FCursor;
+    qint64 FFirst;
+    QByteArray FText;
+};
+
+// Where the digit cells go: cell i (1-based) has its top-left corner at
+// (Left + (i - 1) * Pitch, Top). Pitch is 0 when there are no positions.
+struct TLcdDigitLayout {
+    int Pitch = 0;
+    int Top = 0;
+    int Left = 0;
+};
+TLcdDigitLayout LcdLayOutDigits(int controlWidth, int controlHeight, int numDigits, int digitWidth,
+                                int digitHeight, int lineWidth, int symbolBlockWidth);
+
+// The unit symbols: their texts and where each one's text cell starts. The upper row holds "°",
+// "dBm" and "%", the lower row "Hz" and "µs", each row ending two pixels from the right edge.
+struct TLcdSymbolPlace {
+    TSymbols Symbol;
+    QString Text;
+    QRect Rect; // the text cell: its top-left corner is where the text is drawn
+};
+constexpr int LcdSymbolCount = 5;
+QString LcdSymbolText(TSymbols symbol);
+// The width the symbol block takes from the digits.
+int LcdSymbolBlockWidth(const QFontMetrics &metrics);
+std::array<TLcdSymbolPlace, LcdSymbolCount> LcdPlaceSymbols(const QFontMetrics &metrics,
+                                                            int controlWidth, int top);
+
+// The three colours a schema sets, as background, lit and unlit; none for csUserDefined (and for a
+// value that names no schema), which keeps the colours the display has.
+struct TLcdColors {
+    TColor Background;
+    TColor LightOn;
+    TColor LightOff;
+};
+std::optional<TLcdColors> LcdSchemaColors(TColorSchema schema);
+
+// ---- The control ----------------------------------------------------------------------------
+
+// Paints on its parent's area, opaque, without input or focus. Every setter stores its value and
+// asks for a repaint; the twelve digit cells are drawn once into images whenever the geometry or a
+// colour changes, so a repaint only copies images, fills the point squares and writes the symbols.
+class TLcdDisplay : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int NumDigits READ NumDigits WRITE SetNumDigits)
+    Q_PROPERTY(qint64 Value READ Value WRITE SetValue)
+    Q_PROPERTY(int DigitHeight READ DigitHeight WRITE SetDigitHeight)
+    Q_PROPERTY(int DigitWidth READ DigitWidth WRITE SetDigitWidth)
+    Q_PROPERTY(int DigitLineWidth READ DigitLineWidth WRITE SetDigitLineWidth)
+    Q_PROPERTY(uint BackgroundColor READ BackgroundColor WRITE SetBackgroundColor)
+    Q_PROPERTY(uint LightOnColor READ LightOnColor WRITE SetLightOnColor)
+    Q_PROPERTY(uint LightOffColor READ LightOffColor WRITE SetLightOffColor)
+    Q_PROPERTY(int DecimalPoint READ DecimalPoint WRITE SetDecimalPoint)
+    Q_PROPERTY(int NeededDigits READ NeededDigits WRITE SetNeededDigits)
+    Q_PROPERTY(TColorSchema ColorSchema READ ColorSchema WRITE SetColorSchema)
+    Q_PROPERTY(int FontSize READ FontSize WRITE SetFontSize)
+
+public:
+    explicit TLcdDisplay(QWidget *parent = nullptr);
+    ~TLcdDisplay() override;
+
+    int NumDigits() const { return FNumDigits; }
+    void SetNumDigits(int value);
+    qint64 Value() const { return FValue; }
+    void SetValue(qint64 value);
+    int DigitHeight() const { return FDigitHeight; }
+    void SetDigitHeight(int value);
+    int DigitWidth() const { return FDigitWidth; }
+    void SetDigitWidth(int value);
+    int DigitLineWidth() const { return FDigitLineWidth; }
+    void SetDigitLineWidth(int value);
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor value);
+    TColor LightOnColor() const { return FLightOnColor; }
+    void SetLightOnColor(TColor value);
+    TColor LightOffColor() const { return FLightOffColor; }
+    void SetLightOffColor(TColor value);
+    int DecimalPoint() const { return FDecimalPoint; }
+    void SetDecimalPoint(int value);
+    int NeededDigits() const { return FNeededDigits; }
+    void SetNeededDigits(int value);
+    TColorSchema ColorSchema() const { return FColorSchema; }
+    void SetColorSchema(TColorSchema value);
+    TSymbolSet Symbols() const { return FSymbols; }
+    void SetSymbols(TSymbolSet value);
+    int FontSize() const { return FFontSize; }
+    void SetFontSize(int value);
+    TFontStyles FontStyle() const { return FFontStyle; }
+    void SetFontStyle(TFontStyles value);
+
+    // Force true shows the cursor digit; false turns a shown cursor digit blank and a blank one
+    // back. The owner calls it from its timer to make the digit blink.
+    void BlinkCursor(bool force);
+    bool CursorShown() const { return FCursorShown; }
+
+    // The font the symbols are written in.
+    QFont SymbolFont() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // Puts one digit cell with its top-left corner at a point; the display copies the cell's
+    // cached image.
+    virtual void DrawCell(QPainter &painter, QPoint at, int cell);
+
+private:
+    void BuildCells();
+    void ChangeCells();
+    void DrawFace(QPainter &painter);
+    void DrawSymbols(QPainter &painter, const QFontMetrics &metrics, int top);
+
+    int FNumDigits = 0;
+    qint64 FValue = 0;
+    int FDigitHeight = 0;
+    int FDigitWidth = 0;
+    int FDigitLineWidth = 0;
+    TColor FBackgroundColor = clBlack;
+    TColor FLightOnColor = clBlack;
+    TColor FLightOffColor = clBlack;
+    int FDecimalPoint = 0;
+    int FNeededDigits = 0;
+    TColorSchema FColorSchema = csAmber;
+    TSymbolSet FSymbols;
+    int FFontSize = 0;
+    TFontStyles FFontStyle;
+    bool FCursorShown = true;
+
+    // Each cell's segment colours as they stood when the cells were last built.
+    std::array<std::array<TColor, LcdSegmentCount>, LcdCellCount> FSegmentColors{};
+    std::array<QPixmap, LcdCellCount> FCells;
+    qreal FCellsPixelRatio = 0;
+    QPixmap FOffscreen;
+};
