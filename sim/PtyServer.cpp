@@ -1,7 +1,6 @@
 #include "sim/PtyServer.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +18,7 @@ namespace {
 constexpr std::int64_t NanosPerMs = 1000000;
 // Below this the loop spins instead of sleeping, so paced bytes keep their times.
 constexpr std::int64_t SpinBelow = 120000;
+constexpr std::int64_t SpinWindow = 3 * NanosPerMs;
 constexpr std::int64_t VanishGrace = 20 * NanosPerMs;
 
 std::string Hex(quint32 word) {
@@ -144,6 +144,7 @@ void PtyServer::ReadInput(Nanos now) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0)
             return;
+        lastActivity_ = now;
         for (ssize_t i = 0; i < n; ++i) {
             // A byte is there once its last bit has crossed the line.
             lastArrival_ = std::max(now, lastArrival_) + byteTime_;
@@ -191,6 +192,7 @@ void PtyServer::WriteDueReplies(Nanos now) {
         if (::write(master_, &byte, 1) != 1)
             return;
         replies_.pop_front();
+        lastActivity_ = now;
     }
 }
 
@@ -230,12 +232,17 @@ void PtyServer::WriteStateFile() const {
         for (int i = 0; i < GeneratorModel::ConfigWords; ++i)
             text += "W" + QByteArray::number(i) + "=" + QByteArray::number(config[i], 16) + "\n";
     }
-    // Replaced whole, so a reader never sees half a state.
-    QSaveFile file(options_.stateFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-        file.commit();
-    }
+    // Replaced whole, so a reader never sees half a state. Written before the acknowledgement
+    // goes out, so it must be quick: no sync to disk, the file only serves readers on this host.
+    const QByteArray path = QFile::encodeName(options_.stateFile);
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (written)
+        ::rename(temporary.constData(), path.constData());
 }
 
 PtyServer::Nanos PtyServer::NextEvent() const {
@@ -251,6 +258,18 @@ PtyServer::Nanos PtyServer::NextEvent() const {
     consider(returnAt_);
     consider(vanishAt_);
     return next;
+}
+
+PtyServer::Nanos PtyServer::WaitTime(Nanos now) const {
+    // In the middle of an exchange the next byte is a few microseconds away: a sleeping process
+    // would add its wake-up time to every reply, so the loop stays awake for a moment.
+    if (now - lastActivity_ < SpinWindow)
+        return 0;
+    const Nanos next = NextEvent();
+    if (next < 0)
+        return -1;
+    const Nanos delta = std::max<Nanos>(0, next - now);
+    return delta < SpinBelow ? 0 : delta - SpinBelow / 2;
 }
 
 int PtyServer::Run(int stopFd) {
@@ -282,17 +301,10 @@ int PtyServer::Run(int stopFd) {
         }
 
         pollfd fds[2] = {{stopFd, POLLIN, 0}, {master_, POLLIN, 0}};
-        const Nanos next = NextEvent();
-        timespec timeout{};
-        timespec *wait = nullptr;
-        if (next >= 0) {
-            const Nanos delta = std::max<Nanos>(0, next - Now());
-            const Nanos sleep = delta < SpinBelow ? 0 : delta - SpinBelow / 2;
-            timeout.tv_sec = sleep / 1000000000LL;
-            timeout.tv_nsec = sleep % 1000000000LL;
-            wait = &timeout;
-        }
-        if (ppoll(fds, master_ >= 0 ? 2 : 1, wait, nullptr) < 0 && errno != EINTR)
+        const Nanos wait = WaitTime(Now());
+        timespec timeout{wait / 1000000000LL, wait % 1000000000LL};
+        if (ppoll(fds, master_ >= 0 ? 2 : 1, wait < 0 ? nullptr : &timeout, nullptr) < 0 &&
+            errno != EINTR)
             return 1;
         if (fds[0].revents & POLLIN)
             return 0;

@@ -71,6 +71,8 @@ private:
     void WriteStateFile() const;
     void Say(const std::string &line) const;
     Nanos NextEvent() const;
+    // How long the loop may sleep: -1 for until input comes.
+    Nanos WaitTime(Nanos now) const;
 
     SimOptions options_;
     GeneratorModel model_;
@@ -83,6 +85,7 @@ private:
     Nanos lastArrival_ = 0;
     Nanos lastReplyEnd_ = 0;
     Nanos lastProcessed_ = 0;
+    Nanos lastActivity_ = 0;
     int framesStarted_ = 0;
     int framesAccepted_ = 0;
     bool vanishPending_ = false;

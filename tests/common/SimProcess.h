@@ -18,10 +18,14 @@
 
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList &arguments = {}) {
+    enum StateFile { WithStateFile, WithoutStateFile };
+
+    explicit SimProcess(const QStringList &arguments = {}, StateFile state = WithStateFile) {
         QStringList all = arguments;
-        all << "--quiet"
-            << "--state-file" << StatePath() << LinkPath();
+        all << "--quiet";
+        if (state == WithStateFile)
+            all << "--state-file" << StatePath();
+        all << LinkPath();
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELTRANE_SIM_EXECUTABLE), all);
         process_.waitForStarted(5000);
