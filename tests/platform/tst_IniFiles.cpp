@@ -93,8 +93,8 @@ private slots:
             ini.WriteString("Section1", "SectionName", "Scope");
             ini.UpdateFile();
         }
-        QString expected = QStringDecoder("windows-1252")(WindowsFile);
-        QVERIFY(!expected.isEmpty());
+        // Latin-1 but for the euro sign, the one byte of the file where Windows-1252 differs.
+        QString expected = QString::fromLatin1(WindowsFile).replace(QChar(0x80), u'€');
         expected.replace("port=3\r\n", "port=5\r\n");
         expected.replace("Created=01.03.2006 12:45:00\r\n",
                          "Created=01.03.2006 12:45:00\r\nP2=42\r\n");
