@@ -1,5 +1,6 @@
 #include "controls/LcdDisplay.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QtMath>
@@ -365,13 +366,12 @@ void TLcdDisplay::paintEvent(QPaintEvent *) {
 }
 
 void TLcdDisplay::DrawFace(QPainter &painter) {
-    painter.setFont(SymbolFont());
-    const QFontMetrics metrics = painter.fontMetrics();
+    UpdateSymbolBlock();
     painter.fillRect(rect(), ToQColor(FBackgroundColor));
 
     const TLcdDigitLayout layout =
         LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth, FDigitHeight, FDigitLineWidth,
-                        LcdSymbolBlockWidth(metrics));
+                        FSymbolBlock.Width);
     const TLcdReadout readout(FNumDigits, FValue, FNeededDigits, FDecimalPoint, FCursorShown);
     const QColor lightOn = ToQColor(FLightOnColor);
     const QColor lightOff = ToQColor(FLightOffColor);
@@ -384,19 +384,61 @@ void TLcdDisplay::DrawFace(QPainter &painter) {
         painter.fillRect(point, readout.PointLit(position) ? lightOn : lightOff);
         x += layout.Pitch;
     }
-    DrawSymbols(painter, metrics, layout.Top);
+    // Only the letters cover the face: the block's ground is transparent.
+    painter.drawPixmap(FSymbolBlock.Origin + QPoint(0, layout.Top), FSymbolBlock.Image);
 }
 
 void TLcdDisplay::DrawCell(QPainter &painter, QPoint at, int cell) {
     painter.drawPixmap(at, FCells[cell]);
 }
 
-void TLcdDisplay::DrawSymbols(QPainter &painter, const QFontMetrics &metrics, int top) {
+void TLcdDisplay::UpdateSymbolBlock() {
+    const QFont font = SymbolFont();
     const QColor lightOn = ToQColor(FLightOnColor);
     const QColor lightOff = ToQColor(FLightOffColor);
-    // The painter's background mode is transparent: only the letters are drawn.
-    for (const TLcdSymbolPlace &place : LcdPlaceSymbols(metrics, width(), top)) {
+    const qreal ratio = devicePixelRatioF();
+    TSymbolBlock &block = FSymbolBlock;
+    if (block.Font == font && block.LightOn == lightOn && block.LightOff == lightOff &&
+        block.Symbols == FSymbols && block.ControlWidth == width() && block.PixelRatio == ratio)
+        return;
+    block.Font = font;
+    block.LightOn = lightOn;
+    block.LightOff = lightOff;
+    block.Symbols = FSymbols;
+    block.ControlWidth = width();
+    block.PixelRatio = ratio;
+
+    const QFontMetrics metrics(font);
+    block.Width = LcdSymbolBlockWidth(metrics);
+    const auto places = LcdPlaceSymbols(metrics, width(), 0);
+    // The image covers every letter's ink, which may reach past its text cell.
+    QRect area;
+    for (const TLcdSymbolPlace &place : places)
+        area |=
+            place.Rect | metrics.boundingRect(place.Text)
+                             .translated(place.Rect.left(), place.Rect.top() + metrics.ascent());
+    area.adjust(-2, -2, 2, 2);
+    area.setLeft(std::max(area.left(), 0));
+    area.setRight(std::min(area.right(), width() - 1));
+    block.Origin = area.topLeft();
+    block.Image = QPixmap();
+    if (area.isEmpty())
+        return;
+    block.Image = QPixmap(QSize(qCeil(area.width() * ratio), qCeil(area.height() * ratio)));
+    block.Image.setDevicePixelRatio(ratio);
+    block.Image.fill(Qt::transparent);
+    QPainter painter(&block.Image);
+    painter.setFont(font);
+    painter.translate(-area.topLeft());
+    for (const TLcdSymbolPlace &place : places) {
         painter.setPen(FSymbols.Contains(place.Symbol) ? lightOn : lightOff);
         painter.drawText(place.Rect.left(), place.Rect.top() + metrics.ascent(), place.Text);
     }
+}
+
+void TLcdDisplay::changeEvent(QEvent *event) {
+    // The symbols follow the window's text size when they have none of their own.
+    if (event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
 }

@@ -163,7 +163,8 @@ std::optional<TLcdColors> LcdSchemaColors(TColorSchema schema);
 
 // Paints on its parent's area, opaque, without input or focus. Every setter stores its value and
 // asks for a repaint; the twelve digit cells are drawn once into images whenever the geometry or a
-// colour changes, so a repaint only copies images, fills the point squares and writes the symbols.
+// colour changes, and the symbol block whenever what it shows changes, so a repaint only copies
+// images and fills the point squares.
 class TLcdDisplay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int NumDigits READ NumDigits WRITE SetNumDigits)
@@ -224,6 +225,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Puts one digit cell with its top-left corner at a point; the display copies the cell's
     // cached image.
     virtual void DrawCell(QPainter &painter, QPoint at, int cell);
@@ -232,7 +234,7 @@ private:
     void BuildCells();
     void ChangeCells();
     void DrawFace(QPainter &painter);
-    void DrawSymbols(QPainter &painter, const QFontMetrics &metrics, int top);
+    void UpdateSymbolBlock();
 
     int FNumDigits = 0;
     qint64 FValue = 0;
@@ -255,4 +257,19 @@ private:
     std::array<QPixmap, LcdCellCount> FCells;
     qreal FCellsPixelRatio = 0;
     QPixmap FOffscreen;
+
+    // The symbol block as last drawn, its texts on a transparent ground, with what it was drawn
+    // for: it is drawn anew only when one of these changes.
+    struct TSymbolBlock {
+        QFont Font;
+        QColor LightOn;
+        QColor LightOff;
+        TSymbolSet Symbols;
+        int ControlWidth = -1;
+        qreal PixelRatio = 0;
+        int Width = 0; // of "Hzµs", the room the block takes from the digits
+        QPoint Origin; // of the image, relative to the block's top row
+        QPixmap Image;
+    };
+    TSymbolBlock FSymbolBlock;
 };
