@@ -1,8 +1,25 @@
+# A source that joins a target later (the folders take every file they hold) is unknown to the
+# record of the target's last moc run, so that run would not be repeated for it. When the list of
+# sources changes, the run's output stamp is dropped and moc runs again.
+function(veltrane_rerun_moc_on_new_files target)
+    string(REPLACE ";" "\n" list "${ARGN}")
+    set(record ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    set(previous "")
+    if(EXISTS ${record})
+        file(READ ${record} previous)
+    endif()
+    if(NOT previous STREQUAL "${list}\n")
+        file(WRITE ${record} "${list}\n")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
+endfunction()
+
 # veltrane_library(name SOURCES ... DEPENDS ...)
 # One library per source folder; headers are included from the repository root.
 function(veltrane_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    veltrane_rerun_moc_on_new_files(${name} ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
@@ -16,6 +33,7 @@ function(veltrane_test_folder label)
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(exe tst_${label})
     add_executable(${exe} ${sources})
+    veltrane_rerun_moc_on_new_files(${exe} ${sources})
     target_link_libraries(${exe} PRIVATE veltrane_testmain ${ARG_DEPENDS} Qt6::Test)
     add_test(NAME ${label} COMMAND ${exe})
     set_tests_properties(${label} PROPERTIES
