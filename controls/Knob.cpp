@@ -215,6 +215,18 @@ const QPixmap &TPixmapCache::Get(QSize size, qreal devicePixelRatio,
     return pixmap_;
 }
 
+bool TPixmapCache::DropOnLookChange(const QEvent *event) {
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+        Drop();
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TKnob::TKnob(QWidget *parent) : QWidget(parent) {
@@ -394,19 +406,8 @@ void TKnob::focusOutEvent(QFocusEvent *event) {
 }
 
 void TKnob::changeEvent(QEvent *event) {
-    switch (event->type()) {
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::StyleChange:
-        // The disc's outline and bevel use the system colours.
-        disc_.Drop();
+    // The disc's outline and bevel use the system colours.
+    if (disc_.DropOnLookChange(event) || event->type() == QEvent::EnabledChange)
         update();
-        break;
-    case QEvent::EnabledChange:
-        update();
-        break;
-    default:
-        break;
-    }
     QWidget::changeEvent(event);
 }

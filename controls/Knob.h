@@ -77,6 +77,8 @@ bool KeepsKeyFromShortcuts(const QKeyEvent &key, bool usedByControl);
 class TPixmapCache {
 public:
     void Drop() { pixmap_ = QPixmap(); }
+    // Drops the drawing when the event changes the system colours it was drawn in; true then.
+    bool DropOnLookChange(const QEvent *event);
     const QPixmap &Get(QSize size, qreal devicePixelRatio,
                        const std::function<void(QPainter &)> &draw);
 

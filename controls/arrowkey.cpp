@@ -284,19 +284,8 @@ void TArrowKey::focusOutEvent(QFocusEvent *event) {
 }
 
 void TArrowKey::changeEvent(QEvent *event) {
-    switch (event->type()) {
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::StyleChange:
-        // The disc's outline, bevel and grooves use the system colours.
-        disc_.Drop();
+    // The disc's outline, bevel and grooves use the system colours.
+    if (disc_.DropOnLookChange(event) || event->type() == QEvent::EnabledChange)
         update();
-        break;
-    case QEvent::EnabledChange:
-        update();
-        break;
-    default:
-        break;
-    }
     QWidget::changeEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
+#include "tests/common/Files.h"
 #include "tests/common/Pty.h"
 #include "tests/common/TestRegistry.h"
 
@@ -19,17 +20,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray Bytes(std::initializer_list<int> bytes) {
     QByteArray result;

@@ -2,6 +2,7 @@
 #include "link/SetupRecord.h"
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
+#include "tests/common/Files.h"
 #include "tests/common/TestRegistry.h"
 
 #include <QFile>
@@ -9,17 +10,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 const QDateTime QuarterPastNoon(QDate(2006, 3, 1), QTime(12, 45, 0));
 

@@ -3,6 +3,7 @@
 #include "platform/IniPath.h"
 #include "platform/MessageBox.h"
 #include "platform/RuleViolation.h"
+#include "tests/common/Files.h"
 #include "tests/common/TestRegistry.h"
 
 #include <QDir>
@@ -12,17 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString ReadUtf8(const QString &path) {
     QStringDecoder utf8(QStringDecoder::Utf8);
