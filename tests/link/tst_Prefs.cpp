@@ -349,7 +349,8 @@ private slots:
     void dialog() {
         QTemporaryDir dir;
         const QString path = dir.filePath("veltrane.ini");
-        WriteBytes(path, "[Connection]\nPort=1\nAutoConnect=0\n[Ports]\nCOM2=/dev/ttyUSB7\n");
+        WriteBytes(path, "[Connection]\nPort=1\nAutoConnect=0\n[Ports]\nCOM2=/dev/serial/by-id/"
+                         "usb-Adapter_7-if00\n");
         MemoryLinkPort port;
         auto form = std::make_unique<TConnectionForm>(path, Options(&port));
         auto *cport = Control<QComboBox>(*form, "CPort");
@@ -361,7 +362,7 @@ private slots:
         QVERIFY(!cport->isEditable());
 
         form->show();
-        QCOMPARE(device->currentText(), QString("/dev/ttyUSB7"));
+        QCOMPARE(device->currentText(), QString("/dev/serial/by-id/usb-Adapter_7-if00"));
         cport->setCurrentIndex(3);
         QCOMPARE(device->currentText(), TCommPortDriver::DefaultDevicePath(4));
         device->lineEdit()->selectAll();
@@ -386,7 +387,7 @@ private slots:
         QCOMPARE(port.events.mid(1, 1), QStringList{"select COM4 /dev/serial/by-id/usb-Bench"});
         form.reset();
         QCOMPARE(ReadBytes(path), QByteArray("[Connection]\nPort=3\nAutoConnect=0\n"
-                                             "[Ports]\nCOM2=/dev/ttyUSB7\n"
+                                             "[Ports]\nCOM2=/dev/serial/by-id/usb-Adapter_7-if00\n"
                                              "COM4=/dev/serial/by-id/usb-Bench\n"));
     }
 

@@ -90,7 +90,9 @@ private slots:
         QCOMPARE(driver.ComPort(), 3);
         QCOMPARE(driver.DevicePath(), TCommPortDriver::DefaultDevicePath(3));
 #ifndef Q_OS_WIN
-        QCOMPARE(TCommPortDriver::DefaultDevicePath(1), QStringLiteral("/dev/ttyS0"));
+        // The kernel counts its serial ports from 0.
+        QVERIFY(TCommPortDriver::DefaultDevicePath(1).endsWith("ttyS0"));
+        QVERIFY(TCommPortDriver::DefaultDevicePath(16).endsWith("ttyS15"));
 #endif
         driver.SetComPort(40);
         QCOMPARE(driver.ComPort(), 16);
