@@ -102,8 +102,10 @@ bool TCommPortDriver::SendByte(quint8 b) {
         CloseOnDeviceLoss();
         return false;
     }
-    // write() only buffers; this puts the byte on the line.
-    const bool sent = port_.waitForBytesWritten(outputTimeout_);
+    // write() only buffers. Mostly the device takes the byte at once; only when its buffer is
+    // full does the send wait, up to the output time-out.
+    const bool sent = (port_.flush() && port_.bytesToWrite() == 0) ||
+                      port_.waitForBytesWritten(outputTimeout_);
     if (!sent && !CloseOnDeviceLoss())
         port_.clearError();
     return sent;
