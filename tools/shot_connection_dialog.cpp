@@ -6,32 +6,23 @@
 #include "link/Prefs.h"
 #include "platform/IniFiles.h"
 
-#include <QApplication>
-#include <QPixmap>
+#include "tools/PictureTool.h"
+
 #include <QTemporaryDir>
-#include <cstdio>
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString output =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/connection-dialog.png");
-
-    QTemporaryDir dir;
-    const QString iniPath = dir.filePath("veltrane.ini");
-    {
-        TIniFile ini(iniPath);
-        ini.WriteInteger("Connection", "Port", 0);
-        ini.WriteBool("Connection", "AutoConnect", false);
-        ini.UpdateFile();
-    }
-    TConnectionForm form(iniPath);
-    form.show();
-    QApplication::processEvents();
-    if (!form.grab().save(output)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
-        return 1;
-    }
-    return 0;
+    return RunPictureTool(argc, argv, "docs/connection-dialog.png", [](QApplication &) {
+        QTemporaryDir dir;
+        const QString iniPath = dir.filePath("veltrane.ini");
+        {
+            TIniFile ini(iniPath);
+            ini.WriteInteger("Connection", "Port", 0);
+            ini.WriteBool("Connection", "AutoConnect", false);
+            ini.UpdateFile();
+        }
+        TConnectionForm form(iniPath);
+        form.show();
+        QApplication::processEvents();
+        return form.grab().toImage();
+    });
 }

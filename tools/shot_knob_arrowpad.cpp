@@ -1,10 +1,11 @@
 // Writes a picture of the knob and the arrow pad, each idle, hovered, pressed, focused and
 // disabled, drawn by the real controls on the panel's background.
 //
-//     QT_QPA_PLATFORM=offscreen shot_knob_arrowpad [docs/knob-arrowpad.png]
+//     shot_knob_arrowpad [docs/knob-arrowpad.png]
 
 #include "controls/Knob.h"
 #include "controls/arrowkey.h"
+#include "tools/PictureTool.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -99,46 +99,41 @@ struct Row {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "docs/knob-arrowpad.png";
+    return RunPictureTool(argc, argv, "docs/knob-arrowpad.png", [](QApplication &app) {
+        const TColor maroon = RGBColor(128, 0, 0), navy = RGBColor(0, 0, 128);
+        const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255);
+        const Row rows[] = {
+            {"Knob, dot", [=](QWidget *p) { return MakeKnob(p, maroon, 10, itCircle); }, {80, 60}},
+            {"Arrow pad", [=](QWidget *p) { return MakePad(p, maroon, red); }, {40, 12}},
+            {"Knob, line", [=](QWidget *p) { return MakeKnob(p, navy, 5, itLine); }, {80, 60}},
+            {"Arrow pad", [=](QWidget *p) { return MakePad(p, navy, blue); }, {68, 40}},
+        };
 
-    const TColor maroon = RGBColor(128, 0, 0), navy = RGBColor(0, 0, 128);
-    const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255);
-    const Row rows[] = {
-        {"Knob, dot", [=](QWidget *p) { return MakeKnob(p, maroon, 10, itCircle); }, {80, 60}},
-        {"Arrow pad", [=](QWidget *p) { return MakePad(p, maroon, red); }, {40, 12}},
-        {"Knob, line", [=](QWidget *p) { return MakeKnob(p, navy, 5, itLine); }, {80, 60}},
-        {"Arrow pad", [=](QWidget *p) { return MakePad(p, navy, blue); }, {68, 40}},
-    };
+        const qreal ratio = app.devicePixelRatio();
+        const int columns = int(std::size(Looks));
+        const QSize size(LabelWidth + columns * Cell, HeaderHeight + int(std::size(rows)) * Cell);
+        QImage image(size * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(ToQColor(clBtnFace));
 
-    const qreal ratio = app.devicePixelRatio();
-    const int columns = int(std::size(Looks));
-    const QSize size(LabelWidth + columns * Cell, HeaderHeight + int(std::size(rows)) * Cell);
-    QImage image(size * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(ToQColor(clBtnFace));
-
-    QPainter painter(&image);
-    QFont font("Liberation Sans");
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int c = 0; c < columns; ++c)
-        painter.drawText(QRect(LabelWidth + c * Cell, 0, Cell, HeaderHeight), Qt::AlignCenter,
-                         LookNames[c]);
-    int y = HeaderHeight;
-    for (const Row &row : rows) {
-        painter.drawText(QRect(8, y, LabelWidth - 8, Cell), Qt::AlignVCenter | Qt::AlignLeft,
-                         row.name);
+        QPainter painter(&image);
+        QFont font("Liberation Sans");
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
         for (int c = 0; c < columns; ++c)
-            painter.drawPixmap(LabelWidth + c * Cell, y, Grab(row.make, Looks[c], row.target));
-        y += Cell;
-    }
-    painter.end();
+            painter.drawText(QRect(LabelWidth + c * Cell, 0, Cell, HeaderHeight), Qt::AlignCenter,
+                             LookNames[c]);
+        int y = HeaderHeight;
+        for (const Row &row : rows) {
+            painter.drawText(QRect(8, y, LabelWidth - 8, Cell), Qt::AlignVCenter | Qt::AlignLeft,
+                             row.name);
+            for (int c = 0; c < columns; ++c)
+                painter.drawPixmap(LabelWidth + c * Cell, y, Grab(row.make, Looks[c], row.target));
+            y += Cell;
+        }
+        painter.end();
 
-    if (!image.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return 1;
-    }
-    return 0;
+        return image;
+    });
 }

@@ -4,12 +4,11 @@
 //   shot_lcd_schemas [output.png]      (default docs/lcd-schemas.png)
 
 #include "controls/LcdDisplay.h"
+#include "tools/PictureTool.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPixmap>
-#include <cstdio>
 
 namespace {
 
@@ -33,47 +32,37 @@ const Example Examples[] = {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString output =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/lcd-schemas.png");
+    return RunPictureTool(argc, argv, "docs/lcd-schemas.png", [](QApplication &) {
+        QWidget sheet;
+        sheet.setAutoFillBackground(true);
+        QPalette palette = sheet.palette();
+        palette.setColor(QPalette::Window, QColor(64, 64, 64));
+        palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        sheet.setPalette(palette);
+        auto *grid = new QGridLayout(&sheet);
+        grid->setContentsMargins(12, 12, 12, 12);
+        grid->setHorizontalSpacing(12);
+        grid->setVerticalSpacing(8);
 
-    QWidget sheet;
-    sheet.setAutoFillBackground(true);
-    QPalette palette = sheet.palette();
-    palette.setColor(QPalette::Window, QColor(64, 64, 64));
-    palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    sheet.setPalette(palette);
-    auto *grid = new QGridLayout(&sheet);
-    grid->setContentsMargins(12, 12, 12, 12);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
+        int row = 0;
+        for (const Example &example : Examples) {
+            auto *display = new TLcdDisplay(&sheet);
+            display->setFixedSize(345, 65);
+            display->SetNumDigits(9);
+            display->SetDigitHeight(40);
+            display->SetDigitWidth(22);
+            display->SetDigitLineWidth(6);
+            display->SetColorSchema(example.Schema);
+            display->SetValue(example.Value);
+            display->SetDecimalPoint(example.DecimalPoint);
+            display->SetNeededDigits(example.NeededDigits);
+            display->SetSymbols(example.Symbols);
+            grid->addWidget(new QLabel(QString::fromLatin1(example.Name), &sheet), row, 0);
+            grid->addWidget(display, row, 1);
+            ++row;
+        }
+        sheet.adjustSize();
 
-    int row = 0;
-    for (const Example &example : Examples) {
-        auto *display = new TLcdDisplay(&sheet);
-        display->setFixedSize(345, 65);
-        display->SetNumDigits(9);
-        display->SetDigitHeight(40);
-        display->SetDigitWidth(22);
-        display->SetDigitLineWidth(6);
-        display->SetColorSchema(example.Schema);
-        display->SetValue(example.Value);
-        display->SetDecimalPoint(example.DecimalPoint);
-        display->SetNeededDigits(example.NeededDigits);
-        display->SetSymbols(example.Symbols);
-        grid->addWidget(new QLabel(QString::fromLatin1(example.Name), &sheet), row, 0);
-        grid->addWidget(display, row, 1);
-        ++row;
-    }
-    sheet.adjustSize();
-
-    const QPixmap picture = sheet.grab();
-    if (!picture.save(output, "PNG")) {
-        std::fprintf(stderr, "Cannot write %s\n", qPrintable(output));
-        return 1;
-    }
-    std::printf("%s: %d x %d\n", qPrintable(output), picture.width(), picture.height());
-    return 0;
+        return sheet.grab().toImage();
+    });
 }
