@@ -4,7 +4,7 @@
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
 #include "tests/common/Files.h"
-#include "tests/common/Pty.h"
+#include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 
 #include <QCheckBox>
@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -71,38 +69,6 @@ public:
     bool IsPortOpen() const override { return port.IsPortOpen(); }
     bool SendByte(quint8 b) override { return port.SendByte(b); }
     bool ReceiveByte(quint8 &b) override { return port.ReceiveByte(b); }
-};
-
-// The generator served on a pty of the test's own, on a thread, as a device answers.
-class PtyGenerator {
-public:
-    PtyGenerator() : thread_([this] { Serve(); }) {}
-    ~PtyGenerator() { Stop(); }
-    QString Device() const { return pty_.SlavePath(); }
-    bool IsValid() const { return pty_.IsValid(); }
-    // Read the model only once stopped.
-    const GeneratorModel &Stop() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        return model_;
-    }
-
-private:
-    void Serve() {
-        while (!stop_) {
-            for (char c : pty_.Read(20)) {
-                const QByteArray reply = model_.Feed(quint8(c));
-                if (!reply.isEmpty())
-                    pty_.Write(reply);
-            }
-        }
-    }
-
-    TestPty pty_;
-    GeneratorModel model_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 TConnectionOptions Options(LinkPort *port, const QMap<int, QString> &devices = {},
@@ -197,11 +163,11 @@ private slots:
 
     // The window's own driver on a pty with the generator behind it, the device named in "Ports".
     void linkOverAPty() {
-        PtyGenerator generator;
-        QVERIFY(generator.IsValid());
+        SimProcess generator({"--baud", "0"});
+        QVERIFY(generator.IsRunning());
         QTemporaryDir dir;
         const QString path = dir.filePath("veltrane.ini");
-        const QByteArray ports = "[Ports]\nCOM3=" + generator.Device().toUtf8() + "\n";
+        const QByteArray ports = "[Ports]\nCOM3=" + generator.LinkPath().toUtf8() + "\n";
         WriteBytes(path, "[Connection]\nPort=2\nAutoConnect=1\n" + ports);
         {
             TConnectionForm form(path, Options(nullptr, {}, 500));
@@ -211,10 +177,10 @@ private slots:
             form.StoreCommandValue(3, 500);
             QVERIFY(form.SendCommand(15, 4));
         }
-        const GeneratorModel &model = generator.Stop();
-        QCOMPARE(model.Register(3), std::optional<qint32>(500)); // the pending value, at the end
-        QCOMPARE(model.Register(15), std::optional<qint32>(4));
-        QVERIFY(!model.LinkEntered());
+        const QMap<QString, qint64> state = generator.State();
+        QCOMPARE(state.value("P3"), 500); // the pending value, at the end
+        QCOMPARE(state.value("P15"), 4);
+        QCOMPARE(state.value("Link"), 0);
         QVERIFY(ReadBytes(path).endsWith(ports));
     }
 
