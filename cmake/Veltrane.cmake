@@ -24,17 +24,28 @@ function(veltrane_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# veltrane_test_folder(label DEPENDS ...)
+# veltrane_test_folder(label DEPENDS ... [APPLICATION class header])
 # One Qt Test executable per folder: every *.cpp in the calling folder plus the shared runner,
-# registered with CTest under the folder's label.
+# registered with CTest under the folder's label. APPLICATION runs the tests under the program's
+# own application class instead of a plain QApplication.
 function(veltrane_test_folder label)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;APPLICATION" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(exe tst_${label})
-    add_executable(${exe} ${sources})
+    if(ARG_APPLICATION)
+        list(GET ARG_APPLICATION 0 app_class)
+        list(GET ARG_APPLICATION 1 app_header)
+        add_executable(${exe} ${sources} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
+        target_compile_definitions(${exe} PRIVATE VELTRANE_TEST_APPLICATION=${app_class}
+                                   VELTRANE_TEST_APPLICATION_HEADER="${app_header}")
+        target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${exe} PRIVATE ${ARG_DEPENDS} Qt6::Widgets Qt6::Test)
+    else()
+        add_executable(${exe} ${sources})
+        target_link_libraries(${exe} PRIVATE veltrane_testmain ${ARG_DEPENDS} Qt6::Test)
+    endif()
     veltrane_rerun_moc_on_new_files(${exe} ${sources})
-    target_link_libraries(${exe} PRIVATE veltrane_testmain ${ARG_DEPENDS} Qt6::Test)
     add_test(NAME ${label} COMMAND ${exe})
     set_tests_properties(${label} PROPERTIES
         LABELS ${label}

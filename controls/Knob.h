@@ -11,7 +11,14 @@ class QKeyEvent;
 class QPainter;
 
 // How the knob marks its angle: a short radial line or a dot pressed into the disc.
+// In a namespace of its own so that Designer and the window descriptions can name the members.
+namespace KnobIndicators {
+Q_NAMESPACE
 enum TIndicatorType : quint8 { itLine, itCircle };
+Q_ENUM_NS(TIndicatorType)
+} // namespace KnobIndicators
+using KnobIndicators::TIndicatorType;
+using enum KnobIndicators::TIndicatorType;
 
 // ---------------------------------------------------------------------------------------------
 // The knob's value and geometry, apart from any window, so that they can be driven directly.

@@ -16,7 +16,14 @@
 #include <initializer_list>
 #include <optional>
 
+// In a namespace of its own so that Designer and the window descriptions can name the members.
+namespace LcdColorSchemas {
+Q_NAMESPACE
 enum TColorSchema : quint8 { csAmber, csBlue, csRedLED, csWhite, csGreen, csUserDefined };
+Q_ENUM_NS(TColorSchema)
+} // namespace LcdColorSchemas
+using LcdColorSchemas::TColorSchema;
+using enum LcdColorSchemas::TColorSchema;
 
 enum TSymbols : quint8 { syHz, syPerc, sydBm, syGrad, syMicrosecond };
 

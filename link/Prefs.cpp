@@ -30,6 +30,9 @@ TConnectionForm::TConnectionForm(const QString &iniFileName, const TConnectionOp
     connect(ui_->CPort, &QComboBox::currentIndexChanged, this, &TConnectionForm::CPortChange);
     connect(ui_->DeviceBox, &QComboBox::currentTextChanged, this,
             &TConnectionForm::DeviceBoxChange);
+    reconnectTimer_.setInterval(ReconnectInterval);
+    connect(&reconnectTimer_, &QTimer::timeout, this, &TConnectionForm::TryReconnect);
+    connect(&CPDriver_, &TCommPortDriver::PortLost, this, &TConnectionForm::PortLost);
     FormCreate();
 }
 
@@ -70,6 +73,7 @@ void TConnectionForm::SetPortDevice(int index, const QString &device) {
 }
 
 bool TConnectionForm::SetConnected(bool connect) {
+    reconnectTimer_.stop();
     TWaitCursor wait;
     const int index = GetPortIndex();
     const QString device = PortDevice(index);
@@ -81,6 +85,29 @@ bool TConnectionForm::SetConnected(bool connect) {
         ShowPortNote();
     }
     return entered;
+}
+
+void TConnectionForm::PortLost() {
+    // An adapter pulled out may come back under the same name: it is looked for again, without
+    // blocking the window, since a missing device fails to open at once.
+    if (GetAutoConnect())
+        reconnectTimer_.start();
+}
+
+void TConnectionForm::TryReconnect() {
+    if (IsConnected() || !GetAutoConnect()) {
+        reconnectTimer_.stop();
+        return;
+    }
+    const int index = GetPortIndex();
+    if (!ReconnectLink(port_, protocol_, true, index + 1, PortDevice(index))) {
+        // A device that opened but did not enter the link is tried again as a whole.
+        port_.ClosePort();
+        return;
+    }
+    reconnectTimer_.stop();
+    // The generator may have restarted while it was away: everything it was sent goes again.
+    cache_.MarkValidPending();
 }
 
 void TConnectionForm::FormCreate() {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class TIniFile;
@@ -57,7 +58,11 @@ public:
     QString PortDevice(int index) const;
     void SetPortDevice(int index, const QString &device);
     // Leaves and closes the link; with connect set, opens it on the chosen port and enters it.
+    // Either way the user decided, so a reconnection under way stops.
     bool SetConnected(bool connect);
+    // How often a port lost under an open link is tried again while auto-connect is on.
+    static constexpr int ReconnectInterval = 1000;
+    bool Reconnecting() const { return reconnectTimer_.isActive(); }
     void FormCreate();
     // Runs once, at the latest from the destructor. Never raises: a failure is shown.
     void FormDestroy();
@@ -97,6 +102,8 @@ protected:
 
 private slots:
     void CPortChange();
+    void PortLost();
+    void TryReconnect();
     void DeviceBoxChange(const QString &text);
 
 private:
@@ -126,5 +133,6 @@ private:
     QString refusedDevice_;
     QSerialPort::SerialPortError refusedError_ = QSerialPort::NoError;
     bool showingDevice_ = false;
+    QTimer reconnectTimer_;
     bool destroyed_ = false;
 };

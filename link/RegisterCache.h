@@ -23,6 +23,11 @@ public:
     bool IsCommandPending(quint8 command) const { return slots_[command].Pending; }
     // Only an acknowledged send clears a pending mark.
     void ClearPending(quint8 command) { slots_[command].Pending = false; }
+    // Every valid slot pending again: for a generator that may have lost what it was sent.
+    void MarkValidPending() {
+        for (TCommandSlot &slot : slots_)
+            slot.Pending = slot.Pending || slot.Valid;
+    }
 
     void SetLastResult(bool result) { lastResult_ = result; }
     bool LastResult() const { return lastResult_; }

@@ -4,6 +4,12 @@
 
 #include <QApplication>
 #include <QTest>
+#ifdef VELTRANE_TEST_APPLICATION_HEADER
+#include VELTRANE_TEST_APPLICATION_HEADER
+using TestApplication = VELTRANE_TEST_APPLICATION;
+#else
+using TestApplication = QApplication;
+#endif
 #include <algorithm>
 #include <map>
 #include <string>
@@ -23,7 +29,7 @@ void RegisterTest(const char *name, TestFactory factory) {
 } // namespace veltrane::test
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     QTEST_SET_MAIN_SOURCE_PATH
 

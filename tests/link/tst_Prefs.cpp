@@ -4,6 +4,8 @@
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
 #include "tests/common/Files.h"
+#include "tests/common/MemoryLinkPort.h"
+#include "tests/common/MessageRecorder.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 
@@ -28,48 +30,6 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
 
 const QByteArray EnterHandshake = Bytes({0x20, 0x01, 0x21});
 const QByteArray LeaveHandshake = Bytes({0x20, 0x00, 0x20});
-
-// Records message boxes instead of showing them.
-struct MessageRecorder {
-    QStringList texts;
-    TMessageBoxFunction previous = SetMessageBoxFunction(
-        [this](QWidget *, const QString &, const QString &text) { texts << text; });
-    ~MessageRecorder() { SetMessageBoxFunction(previous); }
-};
-
-// The in-memory generator as the port the connection window opens and closes.
-class MemoryLinkPort : public LinkPort {
-public:
-    GeneratorModel model;
-    MemoryPort port{model};
-    bool opens = true;
-    QSerialPort::SerialPortError refusal = QSerialPort::NoError;
-    QStringList events;
-    std::function<void()> OnClose;
-
-    MemoryLinkPort() { port.SetOpen(false); }
-
-    void SelectPort(int comPort, const QString &device) override {
-        events << QStringLiteral("select COM%1 %2").arg(comPort).arg(device);
-    }
-    bool OpenPort() override {
-        events << "open";
-        port.SetOpen(opens);
-        return opens;
-    }
-    void ClosePort() override {
-        if (OnClose && port.IsPortOpen())
-            OnClose();
-        events << "close";
-        port.SetOpen(false);
-    }
-    QSerialPort::SerialPortError OpenError() const override {
-        return opens ? QSerialPort::NoError : refusal;
-    }
-    bool IsPortOpen() const override { return port.IsPortOpen(); }
-    bool SendByte(quint8 b) override { return port.SendByte(b); }
-    bool ReceiveByte(quint8 &b) override { return port.ReceiveByte(b); }
-};
 
 TConnectionOptions Options(LinkPort *port, const QMap<int, QString> &devices = {},
                            int timeout = TCommPortDriver::DefaultTimeout) {

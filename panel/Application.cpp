@@ -1,0 +1,40 @@
+#include "panel/Application.h"
+
+#include "platform/MessageBox.h"
+#include "platform/RuleViolation.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace {
+
+QStringList shownMessages;
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    InstallPanelFonts();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ERuleViolation &e) {
+        ShowRuleViolation(e.Message());
+        return false;
+    }
+}
+
+void TApplication::ShowRuleViolation(const QString &message) {
+    if (shownMessages.contains(message))
+        return;
+    shownMessages << message;
+    ShowMessage(message);
+    shownMessages.removeOne(message);
+}
+
+void InstallPanelFonts() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+}

@@ -1,0 +1,392 @@
+#include "panel/Main.h"
+
+#include "controls/LcdDisplay.h"
+#include "link/Prefs.h"
+#include "platform/IniFiles.h"
+#include "platform/MessageBox.h"
+#include "platform/Torrybtn.h"
+#include "platform/WaitCursor.h"
+
+#include "ui_Main.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+
+namespace {
+
+using namespace PanelButtons;
+
+const QString Title = QStringLiteral("Veltrane (AD985x)");
+const QString NotAssigned = QStringLiteral("- not assigned -");
+const QString MainSection = QStringLiteral("Main");
+const QString GeneralSection = QStringLiteral("General");
+const QString ColorSetKey = QStringLiteral("ColorSet");
+
+constexpr quint8 FunctionCommand = 15;
+constexpr quint8 ComparatorCommand = 10;
+constexpr quint8 FilterCommand = 11;
+constexpr quint8 OutputQCommand = 13;
+constexpr quint8 BacklightCommand = 16;
+constexpr quint8 OutputICommand = 17;
+
+constexpr int ClientWidth = 720;
+constexpr int ClientHeight = 374;
+constexpr int StatusBarHeight = 19;
+constexpr std::array<int, 3> StatusPanelWidths = {50, 100, 100};
+constexpr int ResultPanel = 2;
+
+// A control the panel finds by name; a name missing from the window description is a fault
+// of the program itself, found at the first start.
+template <typename T> T *FindControl(const QObject *parent, const QString &name) {
+    T *control = parent->findChild<T *>(name);
+    if (!control)
+        qFatal("The front panel has no control named %s", qPrintable(name));
+    return control;
+}
+
+// Menu texts are shown as they are stored: an "&" is a letter, not a shortcut mark.
+QString MenuText(const QString &caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString &iniFileName, QWidget *parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()), iniFileName_(iniFileName) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    ui_->ClientArea->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    ui_->SB->setFixedHeight(StatusBarHeight);
+    for (int i = 0; i < int(statusPanels_.size()); ++i) {
+        statusPanels_[i] = new QLabel(ui_->SB);
+        statusPanels_[i]->setFrameShape(QFrame::Panel);
+        statusPanels_[i]->setFrameShadow(QFrame::Sunken);
+        // The last panel takes the rest of the bar, so the result texts fit.
+        if (i + 1 < int(statusPanels_.size()))
+            statusPanels_[i]->setFixedWidth(StatusPanelWidths[i]);
+        else
+            statusPanels_[i]->setMinimumWidth(StatusPanelWidths[i]);
+        ui_->SB->addWidget(statusPanels_[i], i + 1 < int(statusPanels_.size()) ? 0 : 1);
+    }
+    setFixedSize(ClientWidth, ui_->MainMenu1->sizeHint().height() + ClientHeight);
+    Timer1.setInterval(TimerInterval);
+    connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    FormCreate();
+    ConnectHandlers();
+    ShowModel();
+    Timer1.start();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::SetWindows(const TPanelWindows &windows) {
+    windows_ = windows;
+}
+
+void TMainForm::FormCreate() {
+    for (int i = 0; i < FunctionCount; ++i)
+        FunctionButtons[i] = FindControl<TTorryButton>(this, QStringLiteral("Btn%1").arg(i + 1));
+    for (int i = 0; i < ParameterCount; ++i)
+        ParameterButtons[i] =
+            FindControl<TTorryButton>(this, QStringLiteral("Btn%1").arg(ParameterButton(i)));
+    for (int number : Settings)
+        buttons_[number] = FindControl<TTorryButton>(this, QStringLiteral("Btn%1").arg(number));
+    buttons_[Connected] = ui_->Btn41;
+}
+
+void TMainForm::ConnectHandlers() {
+    const auto bind = [this](std::initializer_list<int> numbers,
+                             void (TMainForm::*handler)(TTorryButton *)) {
+        for (int number : numbers)
+            connect(Button(number), &TTorryButton::OnClick, this, handler);
+    };
+    for (TTorryButton *button : FunctionButtons)
+        connect(button, &TTorryButton::OnClick, this, &TMainForm::FunctionChange);
+    for (TTorryButton *button : ParameterButtons)
+        connect(button, &TTorryButton::OnClick, this, &TMainForm::ParameterChange);
+    bind({OutputIOff, OutputICosine}, &TMainForm::OutIChange);
+    bind({OutputQOff, OutputQSine, OutputQDcValue}, &TMainForm::OutQChange);
+    bind({ComparatorOff, ComparatorOn}, &TMainForm::ComparatorChange);
+    bind({Filter}, &TMainForm::SincClick);
+    bind({Backlight}, &TMainForm::BacklightClick);
+    connect(ui_->Btn41, &TTorryButton::OnClick, this, &TMainForm::Btn41Click);
+
+    for (QAction *item : ui_->Layout1->actions())
+        connect(item, &QAction::triggered, this, [this, item] { White1Click(item); });
+    connect(ui_->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    connect(ui_->Properties1, &QAction::triggered, this, &TMainForm::Properties1Click);
+    connect(ui_->DDSClock1, &QAction::triggered, this, &TMainForm::DDSClock1Click);
+    connect(ui_->About1, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+TTorryButton *TMainForm::Button(int number) const {
+    return buttons_[number];
+}
+
+int TMainForm::ButtonNumber(const TTorryButton *button) const {
+    for (int number = 0; number < Count; ++number)
+        if (buttons_[number] == button)
+            return number;
+    return -1;
+}
+
+TLcdDisplay *TMainForm::DisplayWidget(int display) const {
+    return display == 0 ? ui_->LcdDisplay1 : ui_->LcdDisplay2;
+}
+
+TLcdDisplay *TMainForm::ActiveDisplay() const {
+    return DisplayWidget(model_.ActiveDisplay());
+}
+
+void TMainForm::ShowModel() {
+    for (int number : Settings) {
+        Button(number)->SetLedOn(model_.LedOn(number));
+        Button(number)->SetEnabled(model_.Enabled(number));
+    }
+    ShowDisplay(0);
+    ShowDisplay(1);
+}
+
+void TMainForm::ShowDisplay(int display) {
+    const TDisplayState &state = model_.Display(display);
+    TLcdDisplay *widget = DisplayWidget(display);
+    widget->SetValue(state.Value);
+    widget->SetDecimalPoint(state.DecimalPoint);
+    widget->SetNeededDigits(state.NeededDigits);
+    widget->SetSymbols(state.Symbols);
+}
+
+void TMainForm::ShowParameter(int Index) {
+    model_.ShowParameter(Index);
+    ShowDisplay(TPanelModel::DisplayOf(Index));
+}
+
+void TMainForm::SaveParameter(int Index) {
+    model_.SaveParameter(Index);
+}
+
+void TMainForm::StoreSetting(quint8 Index, qint32 Value) {
+    TPanelModel::StoreSetting(windows_.Connection->Cache(), Index, Value);
+}
+
+void TMainForm::StoreAllSettings() {
+    model_.StoreAllSettings(windows_.Connection->Cache());
+}
+
+void TMainForm::LoadAllSettings() {
+    // What the load did up to a refused value is shown as well.
+    struct ShowOnExit {
+        TMainForm *form;
+        ~ShowOnExit() { form->ShowModel(); }
+    } show{this};
+    TLcdDisplay *left = ActiveDisplay();
+    model_.LoadAllSettings(windows_.Connection->Cache());
+    left->BlinkCursor(true);
+}
+
+bool TMainForm::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate && !activated_)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    // A desktop without a window manager never activates the window; the last state is loaded
+    // all the same, right after the first show.
+    QTimer::singleShot(0, this, [this] {
+        if (!activated_)
+            FormActivate();
+    });
+}
+
+void TMainForm::FormActivate() {
+    activated_ = true;
+    StoreAllSettings();
+    const TIniFile ini(iniFileName_);
+    windows_.Connection->LoadSetup(ini, MainSection);
+    LoadAllSettings();
+    ShowParameter(0);
+    ShowParameter(FirstRightParameter);
+    UpdateTitle();
+    LoadMemoryCaptions(ini);
+    const qint32 colorSet = ini.ReadInteger(GeneralSection, ColorSetKey, csGreen);
+    ui_->LcdDisplay1->SetColorSchema(TColorSchema(quint8(colorSet)));
+    ui_->LcdDisplay2->SetColorSchema(ui_->LcdDisplay1->ColorSchema());
+}
+
+void TMainForm::Timer1Timer() {
+    // A box opened inside a tick runs an event loop of its own, where the next tick must wait.
+    if (inTick_ || !windows_.Connection)
+        return;
+    const QScopedValueRollback<bool> inTick(inTick_, true);
+    if (BlinkCount == 0)
+        ActiveDisplay()->BlinkCursor(false);
+    BlinkCount = (BlinkCount + 1) % 3;
+    TConnectionForm &connection = *windows_.Connection;
+    if (connection.IsConnected() != ui_->Btn41->LedOn())
+        ui_->Btn41->SetLedOn(connection.IsConnected());
+    if (connection.IsConnected())
+        connection.SendPending();
+    SetStatusText(ResultPanel, connection.LastResult()
+                                   ? QStringLiteral("Last setting was succesful")
+                                   : QStringLiteral("Last setting failed"));
+}
+
+void TMainForm::Btn41Click() {
+    TWaitCursor wait;
+    TConnectionForm &connection = *windows_.Connection;
+    if (connection.IsConnected())
+        connection.SendAll();
+    connection.SetConnected(!connection.IsConnected());
+    ui_->Btn41->SetLedOn(connection.IsConnected());
+}
+
+void TMainForm::UpdateTitle() {
+    const QString &description = windows_.Connection->Description();
+    if (!description.isEmpty()) {
+        setWindowTitle(Title + QStringLiteral(" - ") + description);
+        SetApplicationTitle(QStringLiteral("DDS - ") + description);
+    } else {
+        setWindowTitle(Title);
+        SetApplicationTitle(QStringLiteral("Veltrane"));
+    }
+}
+
+void TMainForm::LoadMemoryCaptions(const TIniFile &Ini) {
+    for (int t = 0; t < 10; ++t) {
+        const QString section = QStringLiteral("Section%1").arg(t);
+        const QString caption =
+            Ini.SectionExists(section)
+                ? Ini.ReadString(section, QStringLiteral("SectionName"), NotAssigned)
+                : NotAssigned;
+        for (const char *suffix : {"1", "2"}) {
+            const QString name = QChar(65 + t) + QLatin1String(suffix);
+            FindControl<QAction>(this, name)->setText(MenuText(caption));
+        }
+    }
+}
+
+void TMainForm::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    TIniFile ini(iniFileName_);
+    // Before the activation the link's cache holds nothing of the panel: the last state in
+    // the file stays as it is.
+    if (activated_)
+        windows_.Connection->SaveSetup(ini, MainSection);
+    ini.WriteInteger(GeneralSection, ColorSetKey, ui_->LcdDisplay1->ColorSchema());
+    ini.UpdateFile();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    Timer1.stop();
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::ShowModal(QDialog *dialog) {
+    if (dialog)
+        dialog->exec();
+}
+
+void TMainForm::Properties1Click() {
+    ShowModal(windows_.Connection);
+}
+
+void TMainForm::DDSClock1Click() {
+    ShowModal(windows_.Speed);
+}
+
+void TMainForm::About1Click() {
+    ShowModal(windows_.About);
+}
+
+QString TMainForm::StatusText(int panel) const {
+    return statusPanels_[panel]->text();
+}
+
+void TMainForm::SetStatusText(int panel, const QString &text) {
+    statusPanels_[panel]->setText(text);
+}
+
+void TMainForm::SendFunction() {
+    TConnectionForm &connection = *windows_.Connection;
+    if (connection.SendCommand(FunctionCommand, model_.CurrentFunction)) {
+        SetStatusText(ResultPanel, QStringLiteral("Mode set OK"));
+    } else {
+        SetStatusText(ResultPanel, QStringLiteral("Mode set failed"));
+        connection.StoreCommandValue(FunctionCommand, model_.CurrentFunction);
+    }
+}
+
+void TMainForm::SendSwitch(quint8 command, qint32 value) {
+    TConnectionForm &connection = *windows_.Connection;
+    // A setting the generator did not take stays pending, so the timer sends it again.
+    if (!connection.SendCommand(command, value))
+        connection.StoreCommandValue(command, value);
+}
+
+void TMainForm::FunctionChange(TTorryButton *Sender) {
+    model_.SelectFunction(Sender->Tag());
+    ShowModel();
+    SendFunction();
+}
+
+void TMainForm::ParameterChange(TTorryButton *Sender) {
+    SaveParameter(model_.EditedParameter);
+    const int next = Sender->Tag();
+    if (OnRightDisplay(next) != OnRightDisplay(model_.EditedParameter))
+        ActiveDisplay()->BlinkCursor(true);
+    model_.SelectParameter(next);
+    ShowModel();
+}
+
+void TMainForm::OutIChange(TTorryButton *Sender) {
+    const int button = ButtonNumber(Sender);
+    SendSwitch(OutputICommand, TPanelModel::OutputIValue(button));
+    model_.SelectOutputI(button);
+    ShowModel();
+}
+
+void TMainForm::OutQChange(TTorryButton *Sender) {
+    const int button = ButtonNumber(Sender);
+    SendSwitch(OutputQCommand, TPanelModel::OutputQValue(button));
+    model_.SelectOutputQ(button);
+    ShowModel();
+}
+
+void TMainForm::ComparatorChange(TTorryButton *Sender) {
+    const int button = ButtonNumber(Sender);
+    SendSwitch(ComparatorCommand, TPanelModel::ComparatorValue(button));
+    model_.SelectComparator(button);
+    ShowModel();
+}
+
+void TMainForm::SincClick(TTorryButton *) {
+    model_.SetLedOn(Filter, !model_.LedOn(Filter));
+    ShowModel();
+    SendSwitch(FilterCommand, model_.LedOn(Filter));
+}
+
+void TMainForm::BacklightClick(TTorryButton *) {
+    model_.SetLedOn(Backlight, !model_.LedOn(Backlight));
+    ShowModel();
+    SendSwitch(BacklightCommand, model_.LedOn(Backlight));
+}
+
+void TMainForm::White1Click(QAction *Sender) {
+    ui_->LcdDisplay1->SetColorSchema(TColorSchema(Sender->property("Tag").toInt()));
+    ui_->LcdDisplay2->SetColorSchema(ui_->LcdDisplay1->ColorSchema());
+}

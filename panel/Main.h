@@ -1,0 +1,116 @@
+#pragma once
+
+#include "panel/PanelModel.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class TConnectionForm;
+class TIniFile;
+class TLcdDisplay;
+class TTorryButton;
+
+namespace Ui {
+class TMainForm;
+}
+
+// The windows the front panel reaches; all but the connection window are optional (a test may
+// leave them out).
+struct TPanelWindows {
+    TConnectionForm *Connection = nullptr;
+    QDialog *Data = nullptr;
+    QDialog *About = nullptr;
+    QDialog *Speed = nullptr;
+};
+
+// The front panel: two displays, two knobs, two arrow pads, the keypad and the LED buttons.
+// The settings live in the panel model; every handler changes the model, talks to the generator
+// through the connection window, and shows the model on the controls.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int TimerInterval = 200;
+
+    explicit TMainForm(const QString &iniFileName, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The windows created after this one; the link is reached through Connection.
+    void SetWindows(const TPanelWindows &windows);
+
+    const TPanelModel &Model() const { return model_; }
+    const QString &IniFileName() const { return iniFileName_; }
+
+    // Parameter table and register mapping.
+    TLcdDisplay *ActiveDisplay() const;
+    void ShowParameter(int Index);
+    void SaveParameter(int Index);
+    void StoreSetting(quint8 Index, qint32 Value);
+    void StoreAllSettings();
+    void LoadAllSettings();
+
+    // Lifecycle.
+    void FormCreate();
+    // The activation sequence; runs once per run.
+    void FormActivate();
+    bool Activated() const { return activated_; }
+    void UpdateTitle();
+    void LoadMemoryCaptions(const TIniFile &Ini);
+    void FormClose();
+    void SendFunction();
+
+    // The text of a status panel, 0..2.
+    QString StatusText(int panel) const;
+
+public slots:
+    void Timer1Timer();
+    void Btn41Click();
+    void FunctionChange(TTorryButton *Sender);
+    void ParameterChange(TTorryButton *Sender);
+    void OutIChange(TTorryButton *Sender);
+    void OutQChange(TTorryButton *Sender);
+    void ComparatorChange(TTorryButton *Sender);
+    void SincClick(TTorryButton *Sender);
+    void BacklightClick(TTorryButton *Sender);
+    void White1Click(QAction *Sender);
+    void Exit1Click();
+    void Properties1Click();
+    void DDSClock1Click();
+    void About1Click();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TTorryButton *Button(int number) const;
+    TLcdDisplay *DisplayWidget(int display) const;
+    int ButtonNumber(const TTorryButton *button) const;
+    void ConnectHandlers();
+    void ShowModel();
+    void ShowDisplay(int display);
+    void SendSwitch(quint8 command, qint32 value);
+    void ShowModal(QDialog *dialog);
+    void SetStatusText(int panel, const QString &text);
+
+    std::unique_ptr<Ui::TMainForm> ui_;
+    QString iniFileName_;
+    TPanelModel model_;
+    TPanelWindows windows_;
+    QTimer Timer1;
+    // Counts ticks for the cursor blink, 0..2.
+    quint8 BlinkCount = 0;
+    std::array<TTorryButton *, FunctionCount> FunctionButtons{};
+    std::array<TTorryButton *, ParameterCount> ParameterButtons{};
+    std::array<TTorryButton *, PanelButtons::Count> buttons_{};
+    std::array<QLabel *, 3> statusPanels_{};
+    bool activated_ = false;
+    bool inTick_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "panel/ParameterTable.h"
+
+#include <QtGlobal>
+#include <array>
+#include <initializer_list>
+
+class RegisterCache;
+
+// What one seven-segment display shows of a parameter.
+struct TDisplayState {
+    qint64 Value = 0;
+    qint32 DecimalPoint = 0;
+    qint32 NeededDigits = 0;
+    TSymbolSet Symbols;
+};
+
+// The panel's buttons by the number in their names: BtnN is button N.
+namespace PanelButtons {
+constexpr std::array<int, FunctionCount> Function = {1, 2, 3, 4, 5, 6};
+// Their function numbers, which the buttons carry as their Tag.
+constexpr std::array<int, FunctionCount> FunctionTags = {0, 2, 4, 1, 3, 5};
+constexpr int FirstParameter = 11; // Btn11..Btn19 select parameters 0..8
+constexpr int OutputIOff = 21, OutputICosine = 22;
+constexpr int OutputQOff = 23, OutputQSine = 24, OutputQDcValue = 25;
+constexpr int ComparatorOff = 26, ComparatorOn = 27;
+constexpr int Filter = 31, Backlight = 32;
+constexpr int Connected = 41;
+// Every LED button whose LED and enabled state are panel settings; the "Connected" button
+// shows the link instead.
+constexpr std::array<int, 24> Settings = {1,  2,  3,  4,  5,  6,  11, 12, 13, 14, 15, 16,
+                                          17, 18, 19, 21, 22, 23, 24, 25, 26, 27, 31, 32};
+constexpr int Count = 42;
+constexpr int ParameterButton(int parameter) {
+    return FirstParameter + parameter;
+}
+} // namespace PanelButtons
+
+// The front panel's settings apart from any window: the parameter table, the function, the
+// parameter being edited, what the two displays show, and the LED and enabled state of every
+// button. The switch settings are the LEDs, as on the instrument. Operations raise
+// ERuleViolation where a stored value breaks the panel's rules; what they did up to that step
+// stays done.
+class TPanelModel {
+public:
+    TPanelModel();
+
+    TParameterTable Parameters = InitialParameters;
+    quint8 CurrentFunction = 0;
+    quint8 EditedParameter = 0;
+
+    const TDisplayState &Display(int display) const { return displays_[display]; }
+    TDisplayState &Display(int display) { return displays_[display]; }
+    // 0 for the left display, 1 for the right.
+    static int DisplayOf(int parameter) { return OnRightDisplay(parameter) ? 1 : 0; }
+    int ActiveDisplay() const { return DisplayOf(EditedParameter); }
+
+    bool LedOn(int button) const { return leds_[button]; }
+    void SetLedOn(int button, bool on) { leds_[button] = on; }
+    bool Enabled(int button) const { return enabled_[button]; }
+    void SetEnabled(int button, bool enabled) { enabled_[button] = enabled; }
+
+    // Entry index onto its display, and back.
+    void ShowParameter(int index);
+    void SaveParameter(int index);
+
+    // The command slot of a setting, valid and pending; nothing is sent.
+    static void StoreSetting(RegisterCache &cache, int index, qint32 value);
+    void StoreAllSettings(RegisterCache &cache) const;
+    // The whole panel from the cache; "Frequency 1" edited afterwards. The right display is
+    // left to the caller.
+    void LoadAllSettings(const RegisterCache &cache);
+
+    // The handlers' changes of the model, each after its command went out.
+    void SelectFunction(int function);
+    void SelectParameter(int parameter);
+    void SelectOutputI(int button);
+    void SelectOutputQ(int button);
+    void SelectComparator(int button);
+    // The command values the buttons stand for.
+    static qint32 OutputIValue(int button) { return button == PanelButtons::OutputICosine; }
+    static qint32 OutputQValue(int button);
+    static qint32 ComparatorValue(int button) { return button == PanelButtons::ComparatorOn; }
+
+private:
+    void LightOnly(std::initializer_list<int> group, int lit);
+    void EnableByFunction();
+    void EnableByOutputs();
+
+    std::array<TDisplayState, 2> displays_{};
+    std::array<bool, PanelButtons::Count> leds_{};
+    std::array<bool, PanelButtons::Count> enabled_{};
+};
