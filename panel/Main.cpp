@@ -1,7 +1,10 @@
 #include "panel/Main.h"
 
+#include "controls/Knob.h"
 #include "controls/LcdDisplay.h"
+#include "controls/arrowkey.h"
 #include "link/Prefs.h"
+#include "panel/Dataprops.h"
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/Torrybtn.h"
@@ -11,9 +14,11 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace {
 
@@ -123,6 +128,33 @@ void TMainForm::ConnectHandlers() {
     connect(ui_->Properties1, &QAction::triggered, this, &TMainForm::Properties1Click);
     connect(ui_->DDSClock1, &QAction::triggered, this, &TMainForm::DDSClock1Click);
     connect(ui_->About1, &QAction::triggered, this, &TMainForm::About1Click);
+    connect(ui_->Properties2, &QAction::triggered, this, &TMainForm::Properties2Click);
+    for (int letter = 0; letter < 10; ++letter) {
+        QAction *remember = MemoryItem(letter, 1);
+        QAction *recall = MemoryItem(letter, 2);
+        connect(remember, &QAction::triggered, this, [this, remember] { SaveItem(remember); });
+        connect(recall, &QAction::triggered, this, [this, recall] { RecallItem(recall); });
+    }
+
+    connect(ui_->Knob1, &TKnob::OnChange, this, &TMainForm::Knob1Change);
+    connect(ui_->Knob2, &TKnob::OnChange, this, &TMainForm::Knob2Change);
+    connect(ui_->ArrowKey1, &TArrowKey::OnChange, this, &TMainForm::ArrowKey1Change);
+    connect(ui_->ArrowKey2, &TArrowKey::OnChange, this, &TMainForm::ArrowKey2Change);
+    for (QToolButton *key :
+         {ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton3, ui_->SpeedButton4,
+          ui_->SpeedButton5, ui_->SpeedButton6, ui_->SpeedButton7, ui_->SpeedButton8,
+          ui_->SpeedButton9, ui_->SpeedButton10})
+        connect(key, &QToolButton::clicked, this, [this, key] { SpeedButton1Click(key); });
+    connect(ui_->SpeedButton13, &QToolButton::clicked, this, &TMainForm::SpeedButton13Click);
+    connect(ui_->SpeedButton11, &QToolButton::clicked, this, &TMainForm::SpeedButton11Click);
+    connect(ui_->SpeedButton15, &QToolButton::clicked, this, &TMainForm::SpeedButton15Click);
+    connect(ui_->SpeedButton12, &QToolButton::clicked, this, &TMainForm::SpeedButton12Click);
+    connect(ui_->SpeedButton14, &QToolButton::clicked, this, &TMainForm::SpeedButton14Click);
+    connect(ui_->SpeedButton16, &QToolButton::clicked, this, &TMainForm::SpeedButton16Click);
+}
+
+QAction *TMainForm::MemoryItem(int letter, int submenu) const {
+    return FindControl<QAction>(this, QChar(65 + letter) + QString::number(submenu));
 }
 
 TTorryButton *TMainForm::Button(int number) const {
@@ -151,6 +183,20 @@ void TMainForm::ShowModel() {
     }
     ShowDisplay(0);
     ShowDisplay(1);
+    ShowKeypad();
+}
+
+void TMainForm::ShowKeypad() {
+    const bool typing = model_.KeypadMode;
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{ui_->Knob1, ui_->ArrowKey1, ui_->Knob2, ui_->ArrowKey2})
+        control->setEnabled(!typing);
+    for (QToolButton *key :
+         {ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton3, ui_->SpeedButton4,
+          ui_->SpeedButton5, ui_->SpeedButton6, ui_->SpeedButton7, ui_->SpeedButton8,
+          ui_->SpeedButton9, ui_->SpeedButton10, ui_->SpeedButton11, ui_->SpeedButton12,
+          ui_->SpeedButton14, ui_->SpeedButton15, ui_->SpeedButton16})
+        key->setEnabled(typing);
 }
 
 void TMainForm::ShowDisplay(int display) {
@@ -266,10 +312,8 @@ void TMainForm::LoadMemoryCaptions(const TIniFile &Ini) {
             Ini.SectionExists(section)
                 ? Ini.ReadString(section, QStringLiteral("SectionName"), NotAssigned)
                 : NotAssigned;
-        for (const char *suffix : {"1", "2"}) {
-            const QString name = QChar(65 + t) + QLatin1String(suffix);
-            FindControl<QAction>(this, name)->setText(MenuText(caption));
-        }
+        MemoryItem(t, 1)->setText(MenuText(caption));
+        MemoryItem(t, 2)->setText(MenuText(caption));
     }
 }
 
@@ -389,4 +433,177 @@ void TMainForm::BacklightClick(TTorryButton *) {
 void TMainForm::White1Click(QAction *Sender) {
     ui_->LcdDisplay1->SetColorSchema(TColorSchema(Sender->property("Tag").toInt()));
     ui_->LcdDisplay2->SetColorSchema(ui_->LcdDisplay1->ColorSchema());
+}
+
+void TMainForm::KnobChange(int knob, TKnob *Sender) {
+    if (model_.KnobChange(windows_.Connection->Cache(), knob, Sender->Position()))
+        ShowDisplay(knob);
+}
+
+void TMainForm::Knob1Change(TKnob *Sender) {
+    KnobChange(0, Sender);
+}
+
+void TMainForm::Knob2Change(TKnob *Sender) {
+    KnobChange(1, Sender);
+}
+
+void TMainForm::ArrowKeyChange(int pad, TArrowButton Button) {
+    const int step = model_.ArrowKeyChange(pad, Button);
+    ShowDisplay(pad);
+    if (step == 0)
+        return;
+    // The knob's change event does the step, as a turn by hand would.
+    TKnob *knob = pad == 0 ? ui_->Knob1 : ui_->Knob2;
+    knob->SetPosition(qint32(quint32(knob->Position()) + quint32(step)));
+}
+
+void TMainForm::ArrowKey1Change(TArrowKey *, TArrowButton Button) {
+    ArrowKeyChange(0, Button);
+}
+
+void TMainForm::ArrowKey2Change(TArrowKey *, TArrowButton Button) {
+    ArrowKeyChange(1, Button);
+}
+
+void TMainForm::SpeedButton13Click() {
+    model_.KeypadNum();
+    ShowModel();
+}
+
+void TMainForm::SpeedButton1Click(QToolButton *Sender) {
+    model_.KeypadDigit(Sender->property("Tag").toInt());
+    ShowDisplay(model_.ActiveDisplay());
+}
+
+void TMainForm::SpeedButton11Click() {
+    model_.KeypadDelete();
+    ShowDisplay(model_.ActiveDisplay());
+}
+
+void TMainForm::SpeedButton15Click() {
+    model_.KeypadSign();
+    ShowDisplay(model_.ActiveDisplay());
+}
+
+void TMainForm::SpeedButton12Click() {
+    model_.KeypadEnter(windows_.Connection->Cache());
+    ShowModel();
+}
+
+void TMainForm::SpeedButton14Click() {
+    model_.KeypadEscape();
+    ShowModel();
+}
+
+void TMainForm::SpeedButton16Click() {
+    model_.KeypadThousand();
+    ShowDisplay(model_.ActiveDisplay());
+}
+
+void TMainForm::FormKeyPress(QChar Key) {
+    if (Key >= u'0' && Key <= u'9') {
+        if (!model_.KeypadMode)
+            SpeedButton13Click();
+        model_.KeypadDigit(Key.digitValue());
+        ShowDisplay(model_.ActiveDisplay());
+        return;
+    }
+    if (!model_.KeypadMode)
+        return;
+    switch (Key.unicode()) {
+    case 27:
+        SpeedButton14Click();
+        break;
+    case 8:
+        SpeedButton11Click();
+        break;
+    case 13:
+        SpeedButton12Click();
+        break;
+    case u'-':
+        SpeedButton15Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event) {
+    // A knob or an arrow pad with the focus takes its own keys; typing is for the window.
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<TKnob *>(focus) || qobject_cast<TArrowKey *>(focus)) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    QChar key;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        key = QChar(27);
+        break;
+    case Qt::Key_Backspace:
+        key = QChar(8);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = QChar(13);
+        break;
+    default:
+        if (event->text().size() == 1)
+            key = event->text().at(0);
+        break;
+    }
+    if (key.isNull() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    FormKeyPress(key);
+}
+
+bool TMainForm::RunDataForm() {
+    return windows_.Data && windows_.Data->exec() == QDialog::Accepted;
+}
+
+void TMainForm::SaveItem(QAction *Sender) {
+    const int letter = Sender->property("Tag").toInt();
+    const QString section = QStringLiteral("Section%1").arg(letter);
+    TConnectionForm &connection = *windows_.Connection;
+    if (!windows_.Data)
+        return;
+    windows_.Data->SetDescription(connection.Description());
+    windows_.Data->SetCreated(QDateTime::currentDateTime());
+    if (!RunDataForm())
+        return;
+    connection.SetDescription(windows_.Data->GetDescription());
+    connection.SetCreated(windows_.Data->GetCreated());
+    MemoryItem(letter, 1)->setText(MenuText(connection.Description()));
+    MemoryItem(letter, 2)->setText(MenuText(connection.Description()));
+    UpdateTitle();
+    TIniFile ini(iniFileName_);
+    connection.SaveSetup(ini, section);
+}
+
+void TMainForm::RecallItem(QAction *Sender) {
+    const QString section = QStringLiteral("Section%1").arg(Sender->property("Tag").toInt());
+    const TIniFile ini(iniFileName_);
+    if (!ini.SectionExists(section))
+        return;
+    windows_.Connection->LoadSetup(ini, section);
+    LoadAllSettings();
+    ShowParameter(0);
+    ShowParameter(FirstRightParameter);
+    UpdateTitle();
+}
+
+void TMainForm::Properties2Click() {
+    TConnectionForm &connection = *windows_.Connection;
+    if (!windows_.Data)
+        return;
+    windows_.Data->SetDescription(connection.Description());
+    windows_.Data->SetCreated(connection.Created());
+    if (!RunDataForm())
+        return;
+    connection.SetDescription(windows_.Data->GetDescription());
+    connection.SetCreated(windows_.Data->GetCreated());
+    UpdateTitle();
 }

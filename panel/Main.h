@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/arrowkey.h"
 #include "panel/PanelModel.h"
 
 #include <QMainWindow>
@@ -10,8 +11,12 @@
 class QAction;
 class QDialog;
 class QLabel;
+class TArrowKey;
 class TConnectionForm;
+class TDataForm;
 class TIniFile;
+class TKnob;
+class QToolButton;
 class TLcdDisplay;
 class TTorryButton;
 
@@ -23,7 +28,7 @@ class TMainForm;
 // leave them out).
 struct TPanelWindows {
     TConnectionForm *Connection = nullptr;
-    QDialog *Data = nullptr;
+    TDataForm *Data = nullptr;
     QDialog *About = nullptr;
     QDialog *Speed = nullptr;
 };
@@ -78,6 +83,23 @@ public slots:
     void SincClick(TTorryButton *Sender);
     void BacklightClick(TTorryButton *Sender);
     void White1Click(QAction *Sender);
+    // Value entry.
+    void Knob1Change(TKnob *Sender);
+    void Knob2Change(TKnob *Sender);
+    void ArrowKey1Change(TArrowKey *Sender, TArrowButton Button);
+    void ArrowKey2Change(TArrowKey *Sender, TArrowButton Button);
+    void SpeedButton13Click();                   // "NUM"
+    void SpeedButton1Click(QToolButton *Sender); // the digits
+    void SpeedButton11Click();                   // "DEL"
+    void SpeedButton15Click();                   // "±"
+    void SpeedButton12Click();                   // "="
+    void SpeedButton14Click();                   // "ESC"
+    void SpeedButton16Click();                   // "kHz"
+    void FormKeyPress(QChar Key);
+    // Setting memories.
+    void SaveItem(QAction *Sender);
+    void RecallItem(QAction *Sender);
+    void Properties2Click();
     void Exit1Click();
     void Properties1Click();
     void DDSClock1Click();
@@ -86,6 +108,7 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -95,6 +118,11 @@ private:
     void ConnectHandlers();
     void ShowModel();
     void ShowDisplay(int display);
+    void ShowKeypad();
+    void KnobChange(int knob, TKnob *Sender);
+    void ArrowKeyChange(int pad, TArrowButton Button);
+    bool RunDataForm();
+    QAction *MemoryItem(int letter, int submenu) const;
     void SendSwitch(quint8 command, qint32 value);
     void ShowModal(QDialog *dialog);
     void SetStatusText(int panel, const QString &text);

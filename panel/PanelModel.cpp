@@ -14,6 +14,30 @@ constexpr quint8 OutputQCommand = 13;
 constexpr quint8 BacklightCommand = 16;
 constexpr quint8 OutputICommand = 17;
 
+// Panel values saturate instead of overflowing: a typed, never clamped value may lie anywhere in
+// the 64-bit range.
+qint64 SaturatingAdd(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+qint64 SaturatingMultiply(qint64 a, qint64 b) {
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+    return product;
+}
+
+qint64 Clamp(qint64 value, const TParameterEntry &entry) {
+    if (value > entry.Max)
+        value = entry.Max;
+    if (value < entry.Min)
+        value = entry.Min;
+    return value;
+}
+
 } // namespace
 
 TPanelModel::TPanelModel() {
@@ -158,4 +182,106 @@ void TPanelModel::EnableByOutputs() {
     enabled_[ParameterButton(6)] = leds_[OutputICosine];
     enabled_[ParameterButton(7)] = leds_[OutputQSine];
     enabled_[ParameterButton(8)] = leds_[OutputQDcValue];
+}
+
+void TPanelModel::AdjustValue(RegisterCache &cache, qint32 delta, qint32 digit) {
+    qint64 step = 1;
+    for (int i = 1; i < digit; ++i)
+        step = SaturatingMultiply(step, 10);
+    TDisplayState &display = displays_[ActiveDisplay()];
+    TParameterEntry &entry = Parameters[EditedParameter];
+    const qint64 value =
+        Clamp(SaturatingAdd(display.Value, SaturatingMultiply(delta, step)), entry);
+    entry.Value = value;
+    display.Value = value;
+    StoreSetting(cache, EditedParameter, qint32(value));
+}
+
+bool TPanelModel::KnobChange(RegisterCache &cache, int knob, qint32 position) {
+    if (ActiveDisplay() != knob)
+        return false;
+    // Positions wrap around 32 bits; so does their difference.
+    const qint32 delta = qint32(quint32(position) - quint32(LastKnobPosition[knob]));
+    AdjustValue(cache, delta, displays_[knob].NeededDigits);
+    LastKnobPosition[knob] = position;
+    return true;
+}
+
+int TPanelModel::ArrowKeyChange(int pad, TArrowButton button) {
+    if (ActiveDisplay() != pad)
+        return 0;
+    qint32 &cursor = displays_[pad].NeededDigits;
+    switch (button) {
+    case abLeft:
+        // The leftmost place is kept for the sign; it is never the cursor.
+        if (cursor < DisplayDigits[pad] - 1)
+            ++cursor;
+        return 0;
+    case abRight:
+        if (cursor > 1)
+            --cursor;
+        return 0;
+    case abTop:
+        return 1;
+    case abBottom:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+void TPanelModel::KeypadNum() {
+    TDisplayState &display = displays_[ActiveDisplay()];
+    if (!KeypadMode) {
+        SavedValue = display.Value;
+        SavedDigit = display.NeededDigits;
+    }
+    KeypadMode = true;
+    display.NeededDigits = 1;
+    display.Value = 0;
+}
+
+void TPanelModel::KeypadDigit(int digit) {
+    qint64 &value = displays_[ActiveDisplay()].Value;
+    // The digit goes to the magnitude and the sign stays. One that would take the number out
+    // of the 64-bit range is not taken.
+    qint64 magnitude = 0;
+    if (value == INT64_MIN || __builtin_mul_overflow(value < 0 ? -value : value, 10, &magnitude) ||
+        __builtin_add_overflow(magnitude, digit, &magnitude))
+        return;
+    value = value < 0 ? -magnitude : magnitude;
+}
+
+void TPanelModel::KeypadDelete() {
+    displays_[ActiveDisplay()].Value /= 10;
+}
+
+void TPanelModel::KeypadSign() {
+    qint64 &value = displays_[ActiveDisplay()].Value;
+    if (value != INT64_MIN)
+        value = -value;
+}
+
+void TPanelModel::KeypadEnter(RegisterCache &cache) {
+    TDisplayState &display = displays_[ActiveDisplay()];
+    TParameterEntry &entry = Parameters[EditedParameter];
+    const qint64 value = Clamp(display.Value, entry);
+    display.Value = value;
+    entry.Value = value;
+    KeypadMode = false;
+    StoreSetting(cache, EditedParameter, qint32(value));
+}
+
+void TPanelModel::KeypadEscape() {
+    KeypadMode = false;
+    TDisplayState &display = displays_[ActiveDisplay()];
+    display.Value = SavedValue;
+    display.NeededDigits = SavedDigit;
+}
+
+void TPanelModel::KeypadThousand() {
+    qint64 &value = displays_[ActiveDisplay()].Value;
+    qint64 product = 0;
+    if (!__builtin_mul_overflow(value, 1000, &product))
+        value = product;
 }

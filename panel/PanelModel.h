@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/arrowkey.h"
 #include "panel/ParameterTable.h"
 
 #include <QtGlobal>
@@ -71,6 +72,33 @@ public:
     // The whole panel from the cache; "Frequency 1" edited afterwards. The right display is
     // left to the caller.
     void LoadAllSettings(const RegisterCache &cache);
+
+    // Value entry. Knob 0 and arrow pad 0 work on the left display, 1 on the right one; each
+    // acts only while the edited parameter is on its display.
+    static constexpr std::array<int, 2> DisplayDigits = {9, 5};
+    qint64 LastKnobPosition[2] = {0, 0};
+    bool KeypadMode = false;
+    qint64 SavedValue = 0;
+    qint32 SavedDigit = 0;
+
+    // Adds Delta steps of the digit's power of ten to the edited display's value, clamps it to
+    // the parameter's range and stores it, pending.
+    void AdjustValue(RegisterCache &cache, qint32 delta, qint32 digit);
+    // A knob reached position; false when its display is not the edited one (the last position
+    // then stays where it was).
+    bool KnobChange(RegisterCache &cache, int knob, qint32 position);
+    // An arrow of a pad: left and right move the digit cursor; up and down give the knob step
+    // (+1 or -1) the window turns the knob by, 0 for none.
+    int ArrowKeyChange(int pad, TArrowButton button);
+    // The keypad, on the edited display and parameter.
+    void KeypadNum();
+    void KeypadDigit(int digit);
+    void KeypadDelete();
+    void KeypadSign();
+    void KeypadEnter(RegisterCache &cache);
+    void KeypadEscape();
+    // The typed number times 1000: kilohertz typed become hertz. Shown, not stored.
+    void KeypadThousand();
 
     // The handlers' changes of the model, each after its command went out.
     void SelectFunction(int function);

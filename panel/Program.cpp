@@ -2,7 +2,6 @@
 
 TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOptions &options)
     : MainForm(iniFileName), ConnectionForm(iniFileName, options) {
-    DataForm.setWindowTitle(QStringLiteral("Data properties"));
     AboutBox.setWindowTitle(QStringLiteral("About"));
     SpeedForm.setWindowTitle(QStringLiteral("Speed settings"));
     MainForm.SetWindows({&ConnectionForm, &DataForm, &AboutBox, &SpeedForm});

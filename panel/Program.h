@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Prefs.h"
+#include "panel/Dataprops.h"
 #include "panel/Main.h"
 
 #include <QDialog>
@@ -15,7 +16,7 @@ public:
 
     TMainForm MainForm;
     TConnectionForm ConnectionForm;
-    QDialog DataForm;
+    TDataForm DataForm;
     QDialog AboutBox;
     QDialog SpeedForm;
 };
