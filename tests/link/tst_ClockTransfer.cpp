@@ -20,27 +20,19 @@ TClockConfig WorkedExample() {
     return config;
 }
 
-// The worked example's words and the checksum byte after each.
-const QList<QPair<quint32, quint8>> WorkedExampleWire = {
-    {0x0100144F, 0x6A}, {0x00000000, 0x00}, {0x03AA0000, 0xA9}, {0x000024A6, 0x82},
-    {0x00000001, 0x01}, {0x6E800000, 0xEE}, {0x000E5109, 0x56}, {0x0000008F, 0x8F},
-    {0x2A630000, 0x49}, {0x0597A7E0, 0xD5}, {0x000037EC, 0xDB}, {0x8EC20002, 0x4E},
-    {0x2F3D9397, 0x16}, {0x0015D867, 0xAA}, {0xC3EC00DA, 0xF5}, {0x740DA740, 0x9E},
-    {0x08888888, 0x80}, {0x888855AA, 0xFF}, {0x07270E00, 0x2E}, {0x00000000, 0x00},
-    {0xD2FCCE28, 0xC8}};
+// The worked example on the wire: each word, most significant byte first, and its checksum.
+const char *const WorkedExampleWire[] = {
+    "0100144F 6A", "00000000 00", "03AA0000 A9", "000024A6 82", "00000001 01", "6E800000 EE",
+    "000E5109 56", "0000008F 8F", "2A630000 49", "0597A7E0 D5", "000037EC DB", "8EC20002 4E",
+    "2F3D9397 16", "0015D867 AA", "C3EC00DA F5", "740DA740 9E", "08888888 80", "888855AA FF",
+    "07270E00 2E", "00000000 00", "D2FCCE28 C8"};
 
-QByteArray WordOnTheWire(quint32 word, quint8 checksum) {
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(char(quint8(word >> shift)));
-    return bytes.append(char(checksum));
-}
-
-QByteArray Bytes(std::initializer_list<int> bytes) {
-    QByteArray result;
-    for (int b : bytes)
-        result.append(char(b));
-    return result;
+// 0x30 and the 21 words with their checksums.
+QByteArray WorkedExampleFlash() {
+    QByteArray bytes(1, char(FlashConfigCommand));
+    for (const char *word : WorkedExampleWire)
+        bytes += QByteArray::fromHex(word);
+    return bytes;
 }
 
 struct Generator {
@@ -56,30 +48,25 @@ class TestClockTransfer : public QObject {
 private slots:
     void workedExampleOnTheWire_data() {
         QTest::addColumn<int>("word");
-        QTest::addColumn<quint32>("value");
-        QTest::addColumn<quint8>("checksum");
-        for (int i = 0; i < WorkedExampleWire.size(); ++i)
-            QTest::addRow("word %d", i)
-                << i << WorkedExampleWire[i].first << WorkedExampleWire[i].second;
+        QTest::addColumn<QByteArray>("wire");
+        for (int i = 0; i < int(std::size(WorkedExampleWire)); ++i)
+            QTest::addRow("word %d", i) << i << QByteArray::fromHex(WorkedExampleWire[i]);
     }
     void workedExampleOnTheWire() {
         QFETCH(int, word);
-        QFETCH(quint32, value);
-        QFETCH(quint8, checksum);
+        QFETCH(QByteArray, wire);
         Generator generator;
         QVERIFY(FlashClockConfig(generator.port, WorkedExample()));
-        QCOMPARE(generator.port.Sent().mid(1 + 5 * word, 5), WordOnTheWire(value, checksum));
-        QCOMPARE(generator.model.ClockConfiguration()[word], value);
+        QCOMPARE(generator.port.Sent().mid(1 + 5 * word, 5), wire);
+        QCOMPARE(generator.model.ClockConfiguration()[word],
+                 wire.left(4).toHex().toUInt(nullptr, 16));
     }
 
     void workedExampleWhole() {
         Generator generator;
         QVERIFY(FlashClockConfig(generator.port, WorkedExample()));
-        QByteArray expected(1, char(FlashConfigCommand));
-        for (const auto &[word, checksum] : WorkedExampleWire)
-            expected += WordOnTheWire(word, checksum);
         QCOMPARE(generator.port.Sent().size(), 106);
-        QCOMPARE(generator.port.Sent(), expected);
+        QCOMPARE(generator.port.Sent(), WorkedExampleFlash());
         QCOMPARE(generator.port.Replies(), "R" + QByteArray(21, '!'));
         QVERIFY(generator.model.ClockConfigFlashed());
     }
@@ -157,7 +144,7 @@ private slots:
         QVERIFY(!FlashClockConfig(generator.port, WorkedExample()));
         const int sent = 1 + 5 * (word + 1);
         QCOMPARE(generator.port.Sent().size(), sent);
-        QCOMPARE(generator.port.Sent(), FlashedBytes().left(sent));
+        QCOMPARE(generator.port.Sent(), WorkedExampleFlash().left(sent));
         // Only a lost last reply leaves a configuration the generator took.
         QCOMPARE(generator.model.ClockConfigFlashed(), word == 20);
     }
@@ -173,10 +160,10 @@ private slots:
         QTest::addColumn<int>("address");
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<quint32>("value");
-        QTest::newRow("header") << 0 << Bytes({0x31, 0x00, 0x00, 0x31}) << 0x0100144Fu;
-        QTest::newRow("word 18") << 18 << Bytes({0x31, 0x00, 0x12, 0x23}) << 120000000u;
+        QTest::newRow("header") << 0 << QByteArray::fromHex("31000031") << 0x0100144Fu;
+        QTest::newRow("word 18") << 18 << QByteArray::fromHex("31001223") << 120000000u;
         QTest::newRow("beyond the words")
-            << 0x0102 << Bytes({0x31, 0x01, 0x02, 0x32}) << GeneratorModel::ErasedWord;
+            << 0x0102 << QByteArray::fromHex("31010232") << GeneratorModel::ErasedWord;
     }
     void readConfigWordRequest() {
         QFETCH(int, address);
@@ -195,8 +182,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("whole");
         QTest::addColumn<int>("received");
-        QTest::newRow("other framing") << Bytes({'x', 1, 0, 0x14, 0x4F, 'y'}) << true << 6;
-        QTest::newRow("last byte missing") << Bytes({'R', 1, 0, 0x14, 0x4F}) << false << 5;
+        QTest::newRow("other framing") << QByteArray("x\x01\x00\x14\x4Fy", 6) << true << 6;
+        QTest::newRow("last byte missing") << QByteArray("R\x01\x00\x14\x4F", 5) << false << 5;
         QTest::newRow("silent") << QByteArray() << false << 0;
     }
     void readConfigWordReply() {
@@ -214,14 +201,6 @@ private slots:
         // The first byte that does not come ends the wait.
         QCOMPARE(generator.port.Timeouts(), whole ? 0 : 1);
         QCOMPARE(generator.port.Replies().size(), received);
-    }
-
-private:
-    static QByteArray FlashedBytes() {
-        QByteArray bytes(1, char(FlashConfigCommand));
-        for (const auto &[word, checksum] : WorkedExampleWire)
-            bytes += WordOnTheWire(word, checksum);
-        return bytes;
     }
 };
 
