@@ -240,7 +240,8 @@ private slots:
         QVERIFY(dialog.form->isVisible());
     }
 
-    // The entries at creation flash the worked configuration; its check word covers every word.
+    // The entries at creation flash the reference configuration (20 MHz x 15, AD9854ASQ); its check
+    // word covers every word.
     void flashOfTheEntriesAtCreation() {
         ClockDialog dialog;
         dialog.FlashBtn()->click();
@@ -291,7 +292,7 @@ private slots:
         QTest::addColumn<bool>("bypassed");
         QTest::addColumn<bool>("asq");
         QTest::addColumn<QString>("actClk");
-        QTest::newRow("worked example")
+        QTest::newRow("20 MHz x 15 on ASQ")
             << true << 0x0100144Fu << 20 << 15 << false << true << "300";
         QTest::newRow("top byte 0 selects AST")
             << false << 0x0000144Fu << 20 << 15 << false << false << "300";

@@ -8,7 +8,7 @@
 namespace {
 
 // 20 MHz crystal, PLL x15 in use, AD9854ASQ: a DDS clock of 300 MHz.
-TClockConfig WorkedExample() {
+TClockConfig ReferenceConfig() {
     TClockConfig config;
     config.ChipVariant = ChipAD9854ASQ;
     config.Crystal = 20;
@@ -20,17 +20,18 @@ TClockConfig WorkedExample() {
     return config;
 }
 
-// The worked example on the wire: each word, most significant byte first, and its checksum.
-const char *const WorkedExampleWire[] = {
+// The reference configuration on the wire: each word, most significant byte first, and its
+// checksum.
+const char *const ReferenceWire[] = {
     "0100144F 6A", "00000000 00", "03AA0000 A9", "000024A6 82", "00000001 01", "6E800000 EE",
     "000E5109 56", "0000008F 8F", "2A630000 49", "0597A7E0 D5", "000037EC DB", "8EC20002 4E",
     "2F3D9397 16", "0015D867 AA", "C3EC00DA F5", "740DA740 9E", "08888888 80", "888855AA FF",
     "07270E00 2E", "00000000 00", "D2FCCE28 C8"};
 
 // 0x30 and the 21 words with their checksums.
-QByteArray WorkedExampleFlash() {
+QByteArray ReferenceFlash() {
     QByteArray bytes(1, char(FlashConfigCommand));
-    for (const char *word : WorkedExampleWire)
+    for (const char *word : ReferenceWire)
         bytes += QByteArray::fromHex(word);
     return bytes;
 }
@@ -46,27 +47,27 @@ class TestClockTransfer : public QObject {
     Q_OBJECT
 
 private slots:
-    void workedExampleOnTheWire_data() {
+    void referenceOnTheWire_data() {
         QTest::addColumn<int>("word");
         QTest::addColumn<QByteArray>("wire");
-        for (int i = 0; i < int(std::size(WorkedExampleWire)); ++i)
-            QTest::addRow("word %d", i) << i << QByteArray::fromHex(WorkedExampleWire[i]);
+        for (int i = 0; i < int(std::size(ReferenceWire)); ++i)
+            QTest::addRow("word %d", i) << i << QByteArray::fromHex(ReferenceWire[i]);
     }
-    void workedExampleOnTheWire() {
+    void referenceOnTheWire() {
         QFETCH(int, word);
         QFETCH(QByteArray, wire);
         Generator generator;
-        QVERIFY(FlashClockConfig(generator.port, WorkedExample()));
+        QVERIFY(FlashClockConfig(generator.port, ReferenceConfig()));
         QCOMPARE(generator.port.Sent().mid(1 + 5 * word, 5), wire);
         QCOMPARE(generator.model.ClockConfiguration()[word],
                  wire.left(4).toHex().toUInt(nullptr, 16));
     }
 
-    void workedExampleWhole() {
+    void referenceWhole() {
         Generator generator;
-        QVERIFY(FlashClockConfig(generator.port, WorkedExample()));
+        QVERIFY(FlashClockConfig(generator.port, ReferenceConfig()));
         QCOMPARE(generator.port.Sent().size(), 106);
-        QCOMPARE(generator.port.Sent(), WorkedExampleFlash());
+        QCOMPARE(generator.port.Sent(), ReferenceFlash());
         QCOMPARE(generator.port.Replies(), "R" + QByteArray(21, '!'));
         QVERIFY(generator.model.ClockConfigFlashed());
     }
@@ -141,10 +142,10 @@ private slots:
                 return answer;
             return replies++ == word + 1 ? reply : answer;
         };
-        QVERIFY(!FlashClockConfig(generator.port, WorkedExample()));
+        QVERIFY(!FlashClockConfig(generator.port, ReferenceConfig()));
         const int sent = 1 + 5 * (word + 1);
         QCOMPARE(generator.port.Sent().size(), sent);
-        QCOMPARE(generator.port.Sent(), WorkedExampleFlash().left(sent));
+        QCOMPARE(generator.port.Sent(), ReferenceFlash().left(sent));
         // Only a lost last reply leaves a configuration the generator took.
         QCOMPARE(generator.model.ClockConfigFlashed(), word == 20);
     }
@@ -152,7 +153,7 @@ private slots:
     void linkDown() {
         Generator generator;
         generator.port.SetOpen(false);
-        QVERIFY(!FlashClockConfig(generator.port, WorkedExample()));
+        QVERIFY(!FlashClockConfig(generator.port, ReferenceConfig()));
         QVERIFY(generator.port.Sent().isEmpty());
     }
 
@@ -170,7 +171,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(quint32, value);
         Generator generator;
-        QVERIFY(FlashClockConfig(generator.port, WorkedExample()));
+        QVERIFY(FlashClockConfig(generator.port, ReferenceConfig()));
         generator.port.ClearLog();
         QCOMPARE(ReadConfigWord(generator.port, quint16(address)), std::optional<quint32>(value));
         QCOMPARE(generator.port.Sent(), request);
