@@ -2,8 +2,12 @@
 // - host overhead of one SendCommand against the unpaced simulator, as a share of the frame's
 //   wire time at 19200 baud (6 bytes, 3.125 ms);
 // - SendAll of the fifteen panelSlots the panel fills against the simulator paced at 19200 baud, as
-//   a ratio to the wire time of its 92 bytes (47.9 ms).
+//   a ratio to the wire time of its 92 bytes (47.9 ms);
+// - the clock configuration transfer against the simulator paced at 19200 baud, as ratios to
+//   the wire time: a flash, 106 bytes out and 22 in (66.7 ms), and the readback of the header
+//   word, 4 bytes out and 6 in (5.2 ms).
 
+#include "link/ClockTransfer.h"
 #include "link/CommandProtocol.h"
 #include "link/RegisterCache.h"
 #include "platform/ComDrv32.h"
@@ -112,6 +116,74 @@ void BM_SendAllPaced(benchmark::State &state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SendAllPaced)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+constexpr int FlashBytesOut = 1 + 5 * ClockConfigWordCount;
+constexpr int FlashBytesIn = 1 + ClockConfigWordCount;
+constexpr int ReadBytesOut = 4;
+constexpr int ReadBytesIn = 6;
+
+// Bytes each way counted on the port, so the figures show what went over the line.
+class CountingPort : public CommPort {
+public:
+    explicit CountingPort(const SimProcess &sim) {
+        driver_.SetComPortDevice(sim.LinkPath());
+        driver_.OpenPort();
+    }
+    bool IsPortOpen() const override { return driver_.IsPortOpen(); }
+    bool SendByte(quint8 b) override {
+        ++sent_;
+        return driver_.SendByte(b);
+    }
+    bool ReceiveByte(quint8 &b) override {
+        const bool received = driver_.ReceiveByte(b);
+        received_ += received ? 1 : 0;
+        return received;
+    }
+    int Sent() const { return sent_; }
+    int Received() const { return received_; }
+
+private:
+    TCommPortDriver driver_;
+    int sent_ = 0;
+    int received_ = 0;
+};
+
+void SetWireCounters(benchmark::State &state, const CountingPort &port, int bytes) {
+    const double iterations = double(state.iterations());
+    const double wire = bytes * ByteSeconds;
+    state.counters["bytes_out"] = port.Sent() / iterations;
+    state.counters["bytes_in"] = port.Received() / iterations;
+    state.counters["wire_ms"] = wire * 1e3;
+    state.counters["ratio_to_wire"] = benchmark::Counter(
+        iterations * wire, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FlashClockConfigPaced(benchmark::State &state) {
+    SimProcess sim({}, SimProcess::WithoutStateFile); // 19200 baud
+    CountingPort port(sim);
+    // 20 MHz x 15 on AD9854ASQ; the factors' values do not change what travels.
+    TClockConfig config;
+    config.Crystal = 20;
+    config.PllControl = 0x4F;
+    config.MaxOutput = 120000000;
+    for (auto _ : state) {
+        if (!FlashClockConfig(port, config))
+            state.SkipWithError("flash failed");
+    }
+    SetWireCounters(state, port, FlashBytesOut + FlashBytesIn);
+}
+BENCHMARK(BM_FlashClockConfigPaced)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ReadConfigWordPaced(benchmark::State &state) {
+    SimProcess sim({}, SimProcess::WithoutStateFile);
+    CountingPort port(sim);
+    for (auto _ : state) {
+        if (!ReadConfigWord(port, 0))
+            state.SkipWithError("readback failed");
+    }
+    SetWireCounters(state, port, ReadBytesOut + ReadBytesIn);
+}
+BENCHMARK(BM_ReadConfigWordPaced)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

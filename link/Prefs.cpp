@@ -157,6 +157,13 @@ bool TConnectionForm::LoadSetup(const TIniFile &ini, const QString &section) {
     return ::LoadSetup(ini, section, cache_, setup_);
 }
 
+bool TConnectionForm::FlashClockConfig(quint8 chipVariant, quint16 crystal, quint8 pllControl,
+                                       quint32 maxOutput, quint32 second,
+                                       const TScaleFactors &factors) {
+    return ::FlashClockConfig(port_,
+                              {chipVariant, crystal, pllControl, maxOutput, second, factors});
+}
+
 void TConnectionForm::showEvent(QShowEvent *event) {
     shownWith_ = {GetPortIndex(), GetAutoConnect(), namedDevices_};
     // Adapters come and go: the list is taken afresh each time the dialog opens.

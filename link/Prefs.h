@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ClockTransfer.h"
 #include "link/CommandProtocol.h"
 #include "link/LinkPort.h"
 #include "link/RegisterCache.h"
@@ -73,6 +74,14 @@ public:
     bool Handshake(quint8 mode) { return protocol_.Handshake(mode); }
     bool SendAll() { return protocol_.SendAll(); }
     bool SendPending() { return protocol_.SendPending(); }
+
+    // The clock configuration in the generator's flash.
+    bool FlashClockConfig(quint8 chipVariant, quint16 crystal, quint8 pllControl, quint32 maxOutput,
+                          quint32 second, const TScaleFactors &factors);
+    // None when the reply did not come whole.
+    std::optional<quint32> ReadConfigWord(quint16 address) {
+        return ::ReadConfigWord(port_, address);
+    }
 
     // The register cache.
     void SetCommandValue(quint8 command, qint32 value) { cache_.SetCommandValue(command, value); }

@@ -1,8 +1,8 @@
 #include "panel/Program.h"
 
 TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOptions &options)
-    : MainForm(iniFileName), ConnectionForm(iniFileName, options) {
+    : MainForm(iniFileName), ConnectionForm(iniFileName, options), DataForm(&MainForm),
+      AboutBox(&MainForm), SpeedForm(ConnectionForm, &MainForm) {
     AboutBox.setWindowTitle(QStringLiteral("About"));
-    SpeedForm.setWindowTitle(QStringLiteral("Speed settings"));
     MainForm.SetWindows({&ConnectionForm, &DataForm, &AboutBox, &SpeedForm});
 }

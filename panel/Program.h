@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/Speedprops.h"
 #include "link/Prefs.h"
 #include "panel/Dataprops.h"
 #include "panel/Main.h"
@@ -18,5 +19,5 @@ public:
     TConnectionForm ConnectionForm;
     TDataForm DataForm;
     QDialog AboutBox;
-    QDialog SpeedForm;
+    TSpeedForm SpeedForm;
 };

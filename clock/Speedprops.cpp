@@ -1,0 +1,173 @@
+#include "clock/Speedprops.h"
+
+#include "clock/ClockArithmetic.h"
+#include "link/ClockTransfer.h"
+#include "link/Prefs.h"
+#include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
+
+#include "ui_Speedprops.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QStyle>
+
+namespace {
+
+constexpr int MinimumFrequencyStep = 1; // Hz, the finest step of either variant
+constexpr quint16 HeaderWordAddress = 0;
+const QString ClockUpdateTitle = QStringLiteral("Clock update");
+
+// The Flash button's picture: a lightning bolt, drawn for plain and for double density screens.
+QIcon FlashGlyph() {
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(128, 64, 0), 1));
+        painter.setBrush(QColor(255, 200, 0));
+        const QPointF bolt[] = {{9.5, 0.5}, {2.5, 9.5}, {7, 9.5},   {4.5, 15.5},
+                                {13.5, 6},  {9, 6},     {11.5, 0.5}};
+        painter.drawPolygon(bolt, int(std::size(bolt)));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+TSpeedForm::TSpeedForm(TConnectionForm &connection, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TSpeedForm>()), connection_(connection) {
+    ui_->setupUi(this);
+    ui_->FlashBtn->setIcon(FlashGlyph());
+    ui_->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    // A radio button reports a click when it becomes checked, by the user or by the program.
+    connect(ui_->BtnASQ, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            BtnASQClick();
+    });
+    connect(ui_->BtnAST, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            BtnASTClick();
+    });
+    connect(ui_->QuartzVal, &TSpinEdit::OnChange, this, &TSpeedForm::QuartzValChange);
+    connect(ui_->PLLVal, &TSpinEdit::OnChange, this, &TSpeedForm::PLLValChange);
+    connect(ui_->PLLBypassed, &QCheckBox::toggled, this, &TSpeedForm::PLLBypassedClick);
+    connect(ui_->FlashBtn, &QPushButton::clicked, this, &TSpeedForm::FlashBtnClick);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    ShowChipLimit(ChipLimit());
+    Recalculate();
+}
+
+TSpeedForm::~TSpeedForm() = default;
+
+void TSpeedForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Once for each showing; not when the window system maps the window again.
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+void TSpeedForm::FormActivate() {
+    if (connection_.IsConnected()) {
+        std::optional<quint32> header;
+        {
+            TWaitCursor wait;
+            header = connection_.ReadConfigWord(HeaderWordAddress);
+        }
+        // A reply that did not come whole is no setting: the entries stay as they were, as
+        // with the link down.
+        if (header)
+            ApplyClockHeader(DecodeClockHeader(*header));
+    }
+    ShowChipLimit(ChipLimit());
+    Recalculate();
+}
+
+void TSpeedForm::ApplyClockHeader(const TClockHeader &header) {
+    // In this order, each through the entry's clamping and change event: the crystal is bounded
+    // by the variant selected so far, and a change of variant runs its click handler.
+    ui_->QuartzVal->SetValue(header.Crystal);
+    ui_->PLLVal->SetValue(header.Multiplier());
+    ui_->PLLBypassed->setChecked(header.PllBypassed());
+    if (header.IsAD9854ASQ())
+        ui_->BtnASQ->setChecked(true);
+    else
+        ui_->BtnAST->setChecked(true);
+}
+
+void TSpeedForm::BtnASQClick() {
+    ShowChipLimit(AD9854ASQLimit);
+    Recalculate();
+}
+
+void TSpeedForm::BtnASTClick() {
+    ShowChipLimit(AD9854ASTLimit);
+    Recalculate();
+}
+
+void TSpeedForm::QuartzValChange() {
+    Recalculate();
+}
+
+void TSpeedForm::PLLValChange() {
+    Recalculate();
+}
+
+void TSpeedForm::PLLBypassedClick() {
+    Recalculate();
+}
+
+int TSpeedForm::ChipLimit() const {
+    return ui_->QuartzVal->MaxValue();
+}
+
+void TSpeedForm::ShowChipLimit(int limit) {
+    ui_->MaxClk->setText(QString::number(limit));
+    // A crystal already entered stays; the new limit bounds the entries that follow.
+    ui_->QuartzVal->SetMaxValue(limit);
+    ui_->MinClk->setText(QString::number(MinimumFrequencyStep));
+}
+
+void TSpeedForm::Recalculate() {
+    const TClockResult result = CalculateClock(ui_->QuartzVal->Value(), ui_->PLLVal->Value(),
+                                               ui_->PLLBypassed->isChecked(), ChipLimit());
+    ui_->PLLVal->setEnabled(result.PllInUse);
+    ui_->ActClk->setText(QString::number(result.DdsClock));
+    ui_->OutClk->setText(QString::number(result.MaxOutput));
+    ui_->FlashBtn->setEnabled(!result.TooHigh);
+    ui_->Note->setText(result.TooHigh ? TooHighNote(ChipLimit()) : QString());
+}
+
+void TSpeedForm::FlashBtnClick() {
+    // A value still being typed is taken as leaving the entry takes it, so the shortcut flashes
+    // what a click of the mouse would, and never a crystal or multiplier out of range.
+    for (TSpinEdit *entry : {ui_->QuartzVal, ui_->PLLVal}) {
+        if (entry->hasFocus())
+            entry->ClampValue();
+    }
+    if (!ui_->FlashBtn->isEnabled())
+        return;
+
+    const TClockConfig config =
+        ClockConfigFor({ui_->BtnASQ->isChecked(), ui_->QuartzVal->Value(), ui_->PLLVal->Value(),
+                        ui_->PLLVal->isEnabledTo(this)});
+    bool flashed = false;
+    {
+        TWaitCursor wait;
+        flashed =
+            connection_.FlashClockConfig(config.ChipVariant, config.Crystal, config.PllControl,
+                                         config.MaxOutput, config.Second, config.Factors);
+    }
+    ShowMessageBox(ClockUpdateTitle,
+                   flashed ? QStringLiteral("Parameters flashed succesfully")
+                           : QStringLiteral("Parameters not flashed!"),
+                   this);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class TConnectionForm;
+struct TClockHeader;
+
+namespace Ui {
+class TSpeedForm;
+}
+
+// The "Speed settings" dialog: the AD9854 variant, the crystal and the PLL multiplier, the DDS
+// clock they give, and the flash of the clock configuration into the generator. Each showing
+// first reads the generator's own settings back while the link is up. It reaches the generator
+// through the connection window only, and changes nothing in the register cache.
+class TSpeedForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TSpeedForm(TConnectionForm &connection, QWidget *parent = nullptr);
+    ~TSpeedForm() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void FormActivate();
+    void BtnASQClick();
+    void BtnASTClick();
+    void QuartzValChange();
+    void PLLValChange();
+    void PLLBypassedClick();
+    void FlashBtnClick();
+
+private:
+    // The chip limit is held as the crystal entry's maximum.
+    int ChipLimit() const;
+    void ShowChipLimit(int limit);
+    void ApplyClockHeader(const TClockHeader &header);
+    void Recalculate();
+
+    std::unique_ptr<Ui::TSpeedForm> ui_;
+    TConnectionForm &connection_;
+};
