@@ -4,6 +4,7 @@
 #include "platform/RuleViolation.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QStringList>
 
 namespace {
@@ -14,6 +15,9 @@ QStringList shownMessages;
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     InstallPanelFonts();
+    // The desktop entry and icon the installation puts in place.
+    setDesktopFileName(QStringLiteral("veltrane"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrane")));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {

@@ -3,6 +3,5 @@
 TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOptions &options)
     : MainForm(iniFileName), ConnectionForm(iniFileName, options), DataForm(&MainForm),
       AboutBox(&MainForm), SpeedForm(ConnectionForm, &MainForm) {
-    AboutBox.setWindowTitle(QStringLiteral("About"));
     MainForm.SetWindows({&ConnectionForm, &DataForm, &AboutBox, &SpeedForm});
 }

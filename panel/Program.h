@@ -1,5 +1,6 @@
 #pragma once
 
+#include "about/About.h"
 #include "clock/Speedprops.h"
 #include "link/Prefs.h"
 #include "panel/Dataprops.h"
@@ -18,6 +19,6 @@ public:
     TMainForm MainForm;
     TConnectionForm ConnectionForm;
     TDataForm DataForm;
-    QDialog AboutBox;
+    TAboutBox AboutBox;
     TSpeedForm SpeedForm;
 };

@@ -14,6 +14,12 @@ bool FolderTakesNewFiles(const QString &folder) {
     return probe.open();
 }
 
+// A program installed into a prefix (/usr/local/bin, ~/.local/bin) shares its folder with other
+// programs, so its settings belong to the user even where the folder could be written.
+bool IsInstalledProgramsFolder(const QString &folder) {
+    return QFileInfo(folder).fileName().compare(u"bin", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString IniPathBeside(const QString &executablePath) {
@@ -26,7 +32,8 @@ QString IniPathBeside(const QString &executablePath) {
 
 QString ChooseIniPath(const QString &executablePath, const QString &configFolder) {
     const QString beside = IniPathBeside(executablePath);
-    if (FolderTakesNewFiles(QFileInfo(beside).path()))
+    const QString folder = QFileInfo(beside).path();
+    if (!IsInstalledProgramsFolder(folder) && FolderTakesNewFiles(folder))
         return beside;
     QDir().mkpath(configFolder);
     const QString inConfig = QDir(configFolder).filePath(QFileInfo(beside).fileName());

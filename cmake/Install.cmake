@@ -1,0 +1,20 @@
+# The programs as users get them: each with its version resource on Windows, and the places
+# `cmake --install` puts them. Included after every folder, so that it sees all the programs.
+# An installed program keeps its INI file in the user's configuration folder (platform/IniPath).
+
+include(GNUInstallDirs)
+
+veltrane_version_resource(veltrane-sim "Veltrane virtual generator")
+install(TARGETS veltrane-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(TARGET veltrane)
+    veltrane_version_resource(veltrane "Veltrane front panel")
+    install(TARGETS veltrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The desktop's menu entry and the icon it shows, where the desktop looks for them.
+    if(UNIX AND NOT APPLE)
+        install(FILES ${PROJECT_SOURCE_DIR}/dist/veltrane.desktop
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/dist/icons/
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+    endif()
+endif()
