@@ -7,12 +7,16 @@
 #include "platform/IniPath.h"
 #include "platform/MessageBox.h"
 
+#ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
 
 int signalPipe[2] = {-1, -1};
 
@@ -40,6 +44,10 @@ void CloseOnTerminate(QWidget &window) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 }
+#else
+// Windows ends a program's session through its windows, which close as the user closes them.
+void CloseOnTerminate(QWidget &) {}
+#endif
 
 } // namespace
 

@@ -24,7 +24,10 @@ int main(int argc, char **argv) {
         TPanelProgram program(iniPath);
         program.MainForm.show();
         program.MainForm.FormActivate();
-        program.MainForm.Timer1Timer();
+        // Four ticks: the status line is written and the cursor digit, blanked by the first
+        // tick, is shown again by the fourth.
+        for (int tick = 0; tick < 4; ++tick)
+            program.MainForm.Timer1Timer();
         QApplication::processEvents();
         // The whole window as the desktop shows it, menu and status bar included.
         return program.MainForm.grab().toImage();

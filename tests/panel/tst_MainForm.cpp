@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -479,6 +480,37 @@ private slots:
         QCOMPARE(panel.Sent(), Frame(13, 0));
         QCOMPARE(Leds(panel, {23, 24, 25}), QString("010"));
         panel.Main().close();
+    }
+
+    // The menu's windows open modally over the panel: each is the window the program made.
+    void menuOpensTheDialogs_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("connection") << "Properties1"
+                                    << "Connection properties";
+        QTest::newRow("clock") << "DDSClock1"
+                               << "Speed settings";
+        QTest::newRow("about") << "About1"
+                               << "About";
+    }
+    void menuOpensTheDialogs() {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        PanelUnderTest panel(false);
+        panel.Start();
+        QString shown;
+        QTimer::singleShot(0, &panel.Main(), [&shown] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            shown = dialog->windowTitle();
+            dialog->close();
+        });
+        panel.Control<QAction>(item)->trigger();
+        QCOMPARE(shown, caption);
+        panel.Control<QAction>("Exit1")->trigger();
+        QVERIFY(!panel.Main().isVisible());
+        QVERIFY(TIniFile(panel.iniPath).SectionExists("Main"));
     }
 
     // A message box opened during a tick runs an event loop: a tick arriving there waits.
