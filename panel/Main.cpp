@@ -30,13 +30,6 @@ const QString MainSection = QStringLiteral("Main");
 const QString GeneralSection = QStringLiteral("General");
 const QString ColorSetKey = QStringLiteral("ColorSet");
 
-constexpr quint8 FunctionCommand = 15;
-constexpr quint8 ComparatorCommand = 10;
-constexpr quint8 FilterCommand = 11;
-constexpr quint8 OutputQCommand = 13;
-constexpr quint8 BacklightCommand = 16;
-constexpr quint8 OutputICommand = 17;
-
 constexpr int ClientWidth = 720;
 constexpr int ClientHeight = 374;
 constexpr int StatusBarHeight = 19;

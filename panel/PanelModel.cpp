@@ -7,13 +7,6 @@ namespace {
 
 using namespace PanelButtons;
 
-constexpr quint8 FunctionCommand = 15;
-constexpr quint8 ComparatorCommand = 10;
-constexpr quint8 FilterCommand = 11;
-constexpr quint8 OutputQCommand = 13;
-constexpr quint8 BacklightCommand = 16;
-constexpr quint8 OutputICommand = 17;
-
 // Panel values saturate instead of overflowing: a typed, never clamped value may lie anywhere in
 // the 64-bit range.
 qint64 SaturatingAdd(qint64 a, qint64 b) {

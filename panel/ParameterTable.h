@@ -77,6 +77,14 @@ constexpr std::optional<quint8> SettingCommand(int index) {
     return quint8(commands[index]);
 }
 
+// The commands of the function and the switches.
+constexpr quint8 FunctionCommand = *SettingCommand(siFunction);
+constexpr quint8 ComparatorCommand = *SettingCommand(siComparator);
+constexpr quint8 FilterCommand = *SettingCommand(siFilter);
+constexpr quint8 BacklightCommand = *SettingCommand(siBacklight);
+constexpr quint8 OutputICommand = *SettingCommand(siOutputI);
+constexpr quint8 OutputQCommand = *SettingCommand(siOutputQ);
+
 // Output Q as command 13 carries it.
 enum TOutputQ : quint8 { oqSine = 0, oqDcValue = 1, oqOff = 2 };
 

@@ -43,6 +43,24 @@ void WritePanelIni(const QString &path, const SimProcess &sim) {
     ini.UpdateFile();
 }
 
+// The program's windows on the simulator's link with short time-outs, started and past their
+// first tick: the link entered and the fifteen settings sent.
+struct PanelOnSim {
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    std::unique_ptr<TPanelProgram> program;
+
+    explicit PanelOnSim(const SimProcess &sim) {
+        const QString iniPath = dir.filePath("veltrane.ini");
+        WritePanelIni(iniPath, sim);
+        TConnectionOptions options;
+        options.Timeout = 200;
+        program = std::make_unique<TPanelProgram>(iniPath, options);
+        program->MainForm.FormActivate();
+        program->MainForm.Timer1Timer();
+    }
+};
+
 TTorryButton *Btn(TPanelProgram &program, int number) {
     return program.MainForm.findChild<TTorryButton *>(QStringLiteral("Btn%1").arg(number));
 }
@@ -87,15 +105,8 @@ private slots:
     // again by itself and brings it back to the panel's state, nothing lost.
     void generatorUnpluggedAndBack() {
         SimProcess sim({"--baud", "0", "--vanish-after", "17", "--return-after", "1500"});
-        QTemporaryDir dir;
-        const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, sim);
-        MessageRecorder messages;
-        TConnectionOptions options;
-        options.Timeout = 200;
-        TPanelProgram program(iniPath, options);
-        program.MainForm.FormActivate();
-        program.MainForm.Timer1Timer(); // enter + 15 frames
+        PanelOnSim panel(sim);
+        TPanelProgram &program = *panel.program;
         QVERIFY(HoldsDesignState(sim.State()));
         QTest::mouseClick(Btn(program, 22), Qt::LeftButton); // the 17th frame, then it vanishes
 
@@ -119,15 +130,8 @@ private slots:
     // A user who leaves the link while it is being looked for again stops the search.
     void leavingStopsTheSearch() {
         SimProcess sim({"--baud", "0", "--vanish-after", "16"});
-        QTemporaryDir dir;
-        const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, sim);
-        MessageRecorder messages;
-        TConnectionOptions options;
-        options.Timeout = 200;
-        TPanelProgram program(iniPath, options);
-        program.MainForm.FormActivate();
-        program.MainForm.Timer1Timer();
+        PanelOnSim panel(sim);
+        TPanelProgram &program = *panel.program;
         QTest::mouseClick(Btn(program, 22), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(program.ConnectionForm.Reconnecting(), 3000);
         program.ConnectionForm.SetConnected(false);
