@@ -1,5 +1,7 @@
 #include "platform/ComDrv32.h"
 
+#include "platform/SerialLatency.h"
+
 #include <QDeadlineTimer>
 #include <algorithm>
 
@@ -62,6 +64,11 @@ bool TCommPortDriver::OpenPort() {
         port_.clearError();
         return false;
     }
+#ifdef Q_OS_LINUX
+    // Replies cross a USB-serial adapter at once instead of after its latency timer; a device
+    // that refuses (a pty) works as it is.
+    RequestLowLatency(port_.handle());
+#endif
     // A pty has no modem lines: DTR and RTS are refused there, which must not stop the open.
     port_.setDataTerminalReady(true);
     port_.setRequestToSend(true);
