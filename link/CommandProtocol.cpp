@@ -42,6 +42,18 @@ bool CommandProtocol::IsConnected() const {
     return port_.IsPortOpen();
 }
 
+template <typename Attempt> bool CommandProtocol::Exchange(Attempt attempt) {
+    bool success = false;
+    for (int count = 0; count < Attempts && !success; ++count) {
+        if (lineUnsettled_)
+            port_.DiscardUntilQuiet(RetryQuietMs, RetryGiveUpMs);
+        lineUnsettled_ = false;
+        success = attempt();
+        lineUnsettled_ = !success;
+    }
+    return success;
+}
+
 bool CommandProtocol::ExpectReply(quint8 expected) {
     quint8 reply = 0;
     return port_.ReceiveByte(reply) && reply == expected;
@@ -70,9 +82,7 @@ bool CommandProtocol::SendCommand(quint8 command, qint32 value) {
     cache_.SetCommandValue(command, value);
     if (!IsConnected())
         return false;
-    bool success = false;
-    for (int attempt = 0; attempt < Attempts && !success; ++attempt)
-        success = AttemptCommand(command, value);
+    const bool success = Exchange([&] { return AttemptCommand(command, value); });
     cache_.SetLastResult(success);
     return success;
 }
@@ -94,9 +104,7 @@ bool CommandProtocol::AttemptHandshake(quint8 mode) {
 bool CommandProtocol::Handshake(quint8 mode) {
     if (!IsConnected())
         return false;
-    bool success = false;
-    for (int attempt = 0; attempt < Attempts && !success; ++attempt)
-        success = AttemptHandshake(mode);
+    const bool success = Exchange([&] { return AttemptHandshake(mode); });
     cache_.SetLastResult(success);
     return success;
 }

@@ -16,6 +16,15 @@ public:
     static constexpr quint8 Acknowledge = '!';
     static constexpr quint8 LinkModeCommand = 0x20;
     static constexpr int Attempts = 3;
+    // An attempt that follows a failed one, in the same exchange or a later one, waits until no
+    // byte has come for RetryQuietMs, dropping what arrives. Two things need that silence: the
+    // generator gives up a frame left unfinished for 500 ms, so the new command byte starts a
+    // frame of its own instead of being taken for a data byte of the old one; and a reply can
+    // come long after the receive time-out gave up on it: after an attempt that waited its whole
+    // second, replies up to 2.6 s late are dropped here instead of being taken for the new
+    // attempt's. A line that keeps talking is given up on after RetryGiveUpMs.
+    static constexpr int RetryQuietMs = 1600;
+    static constexpr int RetryGiveUpMs = 4000;
 
     // Number of data bytes that travel with a command; none for a number the generator lacks.
     static std::optional<int> DataLength(quint8 command);
@@ -28,10 +37,14 @@ public:
     bool SendPending();
 
 private:
+    // Runs attempts of one exchange until one succeeds; each starts on a quiet line when the one
+    // before it, in this exchange or an earlier one, failed.
+    template <typename Attempt> bool Exchange(Attempt attempt);
     bool ExpectReply(quint8 expected);
     bool AttemptCommand(quint8 command, qint32 value);
     bool AttemptHandshake(quint8 mode);
 
     CommPort &port_;
     RegisterCache &cache_;
+    bool lineUnsettled_ = false;
 };

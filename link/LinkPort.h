@@ -32,6 +32,9 @@ public:
     bool IsPortOpen() const override { return driver_.IsPortOpen(); }
     bool SendByte(quint8 b) override { return driver_.SendByte(b); }
     bool ReceiveByte(quint8 &b) override { return driver_.ReceiveByte(b); }
+    void DiscardUntilQuiet(int quietMs, int giveUpMs) override {
+        driver_.DiscardUntilQuiet(quietMs, giveUpMs);
+    }
 
 private:
     TCommPortDriver &driver_;

@@ -1,6 +1,9 @@
 #include "platform/ComDrv32.h"
 
+#include "platform/SerialLatency.h"
+
 #include <QDeadlineTimer>
+#include <algorithm>
 
 TCommPortDriver::TCommPortDriver(QObject *parent) : QObject(parent) {
     pollTimer_.setInterval(ComPortPollingDelay);
@@ -61,6 +64,11 @@ bool TCommPortDriver::OpenPort() {
         port_.clearError();
         return false;
     }
+#ifdef Q_OS_LINUX
+    // Replies cross a USB-serial adapter at once instead of after its latency timer; a device
+    // that refuses (a pty) works as it is.
+    RequestLowLatency(port_.handle());
+#endif
     // A pty has no modem lines: DTR and RTS are refused there, which must not stop the open.
     port_.setDataTerminalReady(true);
     port_.setRequestToSend(true);
@@ -104,8 +112,8 @@ bool TCommPortDriver::SendByte(quint8 b) {
     }
     // write() only buffers. Mostly the device takes the byte at once; only when its buffer is
     // full does the send wait, up to the output time-out.
-    const bool sent = (port_.flush() && port_.bytesToWrite() == 0) ||
-                      port_.waitForBytesWritten(outputTimeout_);
+    const bool sent =
+        (port_.flush() && port_.bytesToWrite() == 0) || port_.waitForBytesWritten(outputTimeout_);
     if (!sent && !CloseOnDeviceLoss())
         port_.clearError();
     return sent;
@@ -130,6 +138,25 @@ bool TCommPortDriver::ReceiveByte(quint8 &b) {
         }
     }
     return false;
+}
+
+void TCommPortDriver::DiscardUntilQuiet(int quietMs, int giveUpMs) {
+    const QDeadlineTimer giveUp(giveUpMs);
+    QDeadlineTimer quiet(quietMs);
+    while (port_.isOpen()) {
+        if (port_.bytesAvailable() > 0) {
+            port_.readAll();
+            quiet.setRemainingTime(quietMs);
+        }
+        const qint64 remaining = std::min(quiet.remainingTime(), giveUp.remainingTime());
+        if (remaining <= 0)
+            return;
+        if (!port_.waitForReadyRead(int(remaining))) {
+            if (CloseOnDeviceLoss())
+                return;
+            port_.clearError();
+        }
+    }
 }
 
 void TCommPortDriver::DrainInput() {

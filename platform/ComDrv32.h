@@ -44,6 +44,7 @@ public:
     bool IsPortOpen() const override;
     bool SendByte(quint8 b) override;
     bool ReceiveByte(quint8 &b) override;
+    void DiscardUntilQuiet(int quietMs, int giveUpMs) override;
 
     // Why the last open failed, for the connection dialog; NoError after a good open.
     QSerialPort::SerialPortError OpenError() const { return openError_; }

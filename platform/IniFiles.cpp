@@ -65,15 +65,33 @@ QString FromWindows1252(const QByteArray &bytes) {
     return text;
 }
 
+// Ill-formed UTF-16 reads as the replacement character: a lone surrogate could not be written
+// back as UTF-8, so the text read is the text a rewrite keeps.
+QString ReplaceUnpairedSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString Decode(const QByteArray &bytes, bool &utf8Bom) {
+    // The byte-order mark found is taken off here; a second one is text of the first line.
+    constexpr auto flags = QStringConverter::Flag::ConvertInitialBom;
     utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
     if (utf8Bom)
-        return QStringDecoder(QStringDecoder::Utf8)(bytes.mid(3));
+        return QStringDecoder(QStringDecoder::Utf8, flags)(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+        return ReplaceUnpairedSurrogates(
+            QStringDecoder(QStringDecoder::Utf16LE, flags)(bytes.mid(2)));
     if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    QStringDecoder utf8(QStringDecoder::Utf8);
+        return ReplaceUnpairedSurrogates(
+            QStringDecoder(QStringDecoder::Utf16BE, flags)(bytes.mid(2)));
+    // Stateless: a sequence cut off at the end is an error, not the start of more text. A file in
+    // a Western code page may well end in a letter whose byte starts a UTF-8 sequence.
+    QStringDecoder utf8(QStringDecoder::Utf8, flags | QStringConverter::Flag::Stateless);
     const QString text = utf8(bytes);
     return utf8.hasError() ? FromWindows1252(bytes) : text;
 }
@@ -107,7 +125,9 @@ struct TIniFile::Document {
         Line line;
         line.text = text;
         line.eol = eol;
-        const QString trimmed = text.trimmed();
+        // A second byte-order mark stays in the text, but does not hide the line's meaning.
+        const QString trimmed =
+            (text.startsWith(QChar::ByteOrderMark) ? text.mid(1) : text).trimmed();
         if (trimmed.startsWith(u'[')) {
             const qsizetype close = trimmed.indexOf(u']');
             line.kind = Kind::Section;

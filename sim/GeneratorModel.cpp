@@ -1,5 +1,7 @@
 #include "sim/GeneratorModel.h"
 
+#include <QList>
+
 namespace {
 
 quint32 WordOf(const QByteArray &bytes) {
@@ -198,4 +200,60 @@ QByteArray GeneratorModel::Feed(quint8 byte) {
         return TakeReadRequestByte(byte);
     }
     return {};
+}
+
+QByteArray GeneratorModel::StateText() const {
+    QByteArray text;
+    text += "Link=" + QByteArray::number(linkEntered_ ? 1 : 0) + "\n";
+    text += "Frames=" + QByteArray::number(acknowledgedFrames_) + "\n";
+    for (int command = 0; command < 256; ++command) {
+        if (registers_[command])
+            text += "P" + QByteArray::number(command) + "=" +
+                    QByteArray::number(*registers_[command]) + "\n";
+    }
+    if (clockConfigFlashed_) {
+        for (int i = 0; i < ConfigWords; ++i)
+            text +=
+                "W" + QByteArray::number(i) + "=" + QByteArray::number(clockConfig_[i], 16) + "\n";
+    }
+    return text;
+}
+
+bool GeneratorModel::LoadStateText(const QByteArray &text) {
+    GeneratorModel loaded;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            return false;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        bool ok = false;
+        const int index = key.mid(1).toInt(&ok);
+        const bool indexed = ok && !key.mid(1).startsWith('+') && !key.mid(1).startsWith('-');
+        if (key == "Link") {
+            loaded.linkEntered_ = value.toInt(&ok) != 0;
+        } else if (key == "Frames") {
+            loaded.acknowledgedFrames_ = value.toInt(&ok);
+            ok = ok && loaded.acknowledgedFrames_ >= 0;
+        } else if (key.startsWith('P') && indexed && index >= 0 && index < 256) {
+            loaded.registers_[index] = value.toInt(&ok);
+        } else if (key.startsWith('W') && indexed && index >= 0 && index < ConfigWords) {
+            loaded.clockConfig_[index] = value.toUInt(&ok, 16);
+            loaded.clockConfigFlashed_ = true;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    // Callers keep their hooks; only what the generator keeps is taken.
+    registers_ = loaded.registers_;
+    linkEntered_ = loaded.linkEntered_;
+    acknowledgedFrames_ = loaded.acknowledgedFrames_;
+    clockConfig_ = loaded.clockConfig_;
+    clockConfigFlashed_ = loaded.clockConfigFlashed_;
+    Reset();
+    return true;
 }

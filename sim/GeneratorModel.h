@@ -26,6 +26,9 @@ public:
     static constexpr quint32 ErasedWord = 0xFFFFFFFFu;
     using ClockConfig = std::array<quint32, ConfigWords>;
 
+    // The controller abandons a frame when no byte of it came for this long.
+    static constexpr int FrameTimeoutMs = 500;
+
     // Data bytes the generator reads after a command byte; none for a number it does not know.
     static std::optional<int> DataLength(quint8 command);
 
@@ -46,6 +49,13 @@ public:
     bool InFrame() const { return state_ != State::Idle; }
     // Back to waiting for a command byte, as after a power cycle of the controller's receiver.
     void Reset();
+
+    // What the generator keeps, as lines "Link=1", "Frames=12", "P3=500" (one for each register
+    // that was set) and "W0=100144f" (the clock configuration in hex, once flashed).
+    QByteArray StateText() const;
+    // Takes the registers, link state, frame count and clock configuration from such a text;
+    // false, with nothing changed, when a line is not one of those.
+    bool LoadStateText(const QByteArray &text);
 
     // Called for every acknowledged frame (command 0x20 included), with its value.
     std::function<void(quint8 command, qint32 value)> OnAccepted;

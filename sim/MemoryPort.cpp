@@ -28,3 +28,9 @@ void MemoryPort::ClearLog() {
     replies_.clear();
     timeouts_ = 0;
 }
+
+void MemoryPort::DiscardUntilQuiet(int quietMs, int) {
+    input_.clear();
+    if (quietMs > GeneratorModel::FrameTimeoutMs)
+        model_.Reset();
+}

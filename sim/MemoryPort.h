@@ -17,6 +17,9 @@ public:
     bool IsPortOpen() const override { return open_; }
     bool SendByte(quint8 b) override;
     bool ReceiveByte(quint8 &b) override;
+    // Drops the queued replies; a silence as long as the generator's frame time-out makes it give
+    // up a half-received frame, as the controller does.
+    void DiscardUntilQuiet(int quietMs, int giveUpMs) override;
 
     // Every byte the panel sent and the generator's replies, in order, since the last ClearLog.
     const QByteArray &Sent() const { return sent_; }

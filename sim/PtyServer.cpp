@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int64_t NanosPerMs = 1000000;
+constexpr std::int64_t NanosPerMs = GeneratorLine::NanosPerMs;
 // Below this the loop spins instead of sleeping, so paced bytes keep their times.
 constexpr std::int64_t SpinBelow = 120000;
 constexpr std::int64_t SpinWindow = 3 * NanosPerMs;
@@ -29,9 +29,10 @@ std::string Hex(quint32 word) {
 
 } // namespace
 
-PtyServer::PtyServer(const SimOptions &options) : options_(options), random_(options.seed) {
-    if (options_.baud > 0)
-        byteTime_ = 10 * 1000000000LL / options_.baud;
+PtyServer::PtyServer(const SimOptions &options)
+    : options_(options), random_(options.seed),
+      line_(model_, options.baud, options.frameTimeoutMs, options.faults,
+            [this] { return std::uniform_real_distribution<double>(0, 1)(random_); }) {
     model_.OnAccepted = [this](quint8 command, qint32 value) { OnAccepted(command, value); };
     model_.OnClockConfigFlashed = [this](const GeneratorModel::ClockConfig &config) {
         OnClockConfig(config);
@@ -60,6 +61,10 @@ void PtyServer::Say(const std::string &line) const {
 bool PtyServer::Start(std::string &error) {
     // Paced bytes are a fraction of a millisecond apart: ask the kernel for exact wake-ups.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    if (!options_.initialState.isEmpty() && !model_.LoadStateText(options_.initialState)) {
+        error = "the initial state is not a state file";
+        return false;
+    }
     if (!OpenDevice(error))
         return false;
     WriteStateFile();
@@ -90,9 +95,9 @@ bool PtyServer::OpenDevice(std::string &error) {
         CloseDevice();
         return false;
     }
+    slavePath_ = slave;
     model_.Reset();
-    arrivals_.clear();
-    replies_.clear();
+    line_.Clear();
     Say("generator on " + options_.linkPath.toStdString() + " -> " + slave);
     return true;
 }
@@ -105,13 +110,39 @@ void PtyServer::CloseDevice() {
     master_ = heldSlave_ = -1;
 }
 
+namespace {
+
+// A link that leads to a pty that is gone was left behind by a generator that ended without
+// removing it; anything else at the path belongs to someone else.
+bool IsStaleLinkToPty(const std::string &link) {
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = 0;
+    struct stat st {};
+    return std::strncmp(target, "/dev/pts/", 9) == 0 && ::stat(target, &st) != 0 && errno == ENOENT;
+}
+
+std::string LinkTarget(const std::string &link) {
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+} // namespace
+
 bool PtyServer::PlaceLink(const std::string &target, std::string &error) {
     const std::string link = QFile::encodeName(options_.linkPath).toStdString();
     struct stat st {};
-    // Only a link of our own kind is replaced; any other file at that path is left alone.
     if (lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             error = link + " exists and is not a symbolic link";
+            return false;
+        }
+        if (!IsStaleLinkToPty(link)) {
+            error = link + " is a symbolic link to " + LinkTarget(link) +
+                    ", which is in use or no pseudo-terminal; remove it if it is not needed";
             return false;
         }
         ::unlink(link.c_str());
@@ -124,18 +155,10 @@ bool PtyServer::PlaceLink(const std::string &target, std::string &error) {
 }
 
 void PtyServer::RemoveLink() {
+    // Only the link this generator placed; one put there since is left alone.
     const std::string link = QFile::encodeName(options_.linkPath).toStdString();
-    struct stat st {};
-    if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (!slavePath_.empty() && LinkTarget(link) == slavePath_)
         ::unlink(link.c_str());
-}
-
-bool PtyServer::Chance(double share) {
-    if (share <= 0)
-        return false;
-    if (share >= 1)
-        return true;
-    return std::uniform_real_distribution<double>(0, 1)(random_) < share;
 }
 
 void PtyServer::ReadInput(Nanos now) {
@@ -145,55 +168,32 @@ void PtyServer::ReadInput(Nanos now) {
         if (n <= 0)
             return;
         lastActivity_ = now;
-        for (ssize_t i = 0; i < n; ++i) {
-            // A byte is there once its last bit has crossed the line.
-            lastArrival_ = std::max(now, lastArrival_) + byteTime_;
-            arrivals_.push_back({lastArrival_, buffer[i]});
-        }
-    }
-}
-
-void PtyServer::ScheduleReply(const QByteArray &reply, Nanos ready, bool faulty) {
-    if (faulty && options_.silent)
-        return;
-    if (faulty && options_.lateMs > 0 && Chance(options_.lateShare))
-        ready += options_.lateMs * NanosPerMs;
-    for (char c : reply) {
-        quint8 byte = quint8(c);
-        if (faulty && Chance(options_.dropShare))
+        // A device on its way out takes no more frames.
+        if (Vanishing())
             continue;
-        if (faulty && Chance(options_.corruptShare))
-            byte ^= quint8(std::uniform_int_distribution<int>(1, 255)(random_));
-        // One sender on the line: a byte follows the one before it.
-        lastReplyEnd_ = std::max(ready, lastReplyEnd_) + byteTime_;
-        replies_.push_back({lastReplyEnd_, byte});
-    }
-}
-
-void PtyServer::ProcessArrivals(Nanos now) {
-    // A device on its way out takes no more frames.
-    while (!arrivals_.empty() && arrivals_.front().time <= now && !vanishPending_ &&
-           vanishAt_ < 0) {
-        const TimedByte in = arrivals_.front();
-        arrivals_.pop_front();
-        if (model_.InFrame() && in.time - lastProcessed_ > options_.frameTimeoutMs * NanosPerMs)
-            model_.Reset();
-        lastProcessed_ = in.time;
-        if (!model_.InFrame())
-            ++framesStarted_;
-        const bool faulty = options_.faultFrames < 0 || framesStarted_ <= options_.faultFrames;
-        ScheduleReply(model_.Feed(in.byte), in.time, faulty);
+        for (ssize_t i = 0; i < n; ++i)
+            line_.Send(buffer[i], now);
     }
 }
 
 void PtyServer::WriteDueReplies(Nanos now) {
-    while (!replies_.empty() && replies_.front().time <= now) {
-        const quint8 byte = replies_.front().byte;
-        if (::write(master_, &byte, 1) != 1)
+    while (const std::optional<quint8> byte = line_.DueReply(now)) {
+        if (::write(master_, &*byte, 1) != 1)
             return;
-        replies_.pop_front();
+        line_.PopReply();
         lastActivity_ = now;
     }
+}
+
+void PtyServer::Vanish(Nanos now) {
+    vanishAt_ = -1;
+    CloseDevice();
+    RemoveLink();
+    // Whatever was still on the line went with the device.
+    line_.Clear();
+    Say("device vanished");
+    if (options_.returnAfterMs >= 0)
+        returnAt_ = now + options_.returnAfterMs * GeneratorLine::NanosPerMs;
 }
 
 void PtyServer::OnAccepted(quint8 command, qint32 value) {
@@ -207,8 +207,10 @@ void PtyServer::OnAccepted(quint8 command, qint32 value) {
         line += "  (" + name + ")";
     Say(line);
     WriteStateFile();
-    if (framesAccepted_ == options_.vanishAfter)
+    if (framesAccepted_ == options_.vanishAfter) {
         vanishPending_ = true;
+        line_.DropArrivals();
+    }
 }
 
 void PtyServer::OnClockConfig(const GeneratorModel::ClockConfig &config) {
@@ -220,18 +222,7 @@ void PtyServer::OnClockConfig(const GeneratorModel::ClockConfig &config) {
 void PtyServer::WriteStateFile() const {
     if (options_.stateFile.isEmpty())
         return;
-    QByteArray text;
-    text += "Link=" + QByteArray::number(model_.LinkEntered() ? 1 : 0) + "\n";
-    text += "Frames=" + QByteArray::number(model_.AcknowledgedFrames()) + "\n";
-    for (int command = 0; command < 256; ++command) {
-        if (const std::optional<qint32> value = model_.Register(quint8(command)))
-            text += "P" + QByteArray::number(command) + "=" + QByteArray::number(*value) + "\n";
-    }
-    if (model_.ClockConfigFlashed()) {
-        const GeneratorModel::ClockConfig &config = model_.ClockConfiguration();
-        for (int i = 0; i < GeneratorModel::ConfigWords; ++i)
-            text += "W" + QByteArray::number(i) + "=" + QByteArray::number(config[i], 16) + "\n";
-    }
+    const QByteArray text = model_.StateText();
     // Replaced whole, so a reader never sees half a state. Written before the acknowledgement
     // goes out, so it must be quick: no sync to disk, the file only serves readers on this host.
     const QByteArray path = QFile::encodeName(options_.stateFile);
@@ -251,10 +242,8 @@ PtyServer::Nanos PtyServer::NextEvent() const {
         if (t >= 0 && (next < 0 || t < next))
             next = t;
     };
-    if (!arrivals_.empty())
-        consider(arrivals_.front().time);
-    if (!replies_.empty())
-        consider(replies_.front().time);
+    if (master_ >= 0)
+        consider(line_.NextEvent().value_or(-1));
     consider(returnAt_);
     consider(vanishAt_);
     return next;
@@ -276,23 +265,19 @@ int PtyServer::Run(int stopFd) {
     for (;;) {
         Nanos now = Now();
         if (master_ >= 0) {
-            ProcessArrivals(now);
+            if (!Vanishing())
+                line_.Process(now);
             WriteDueReplies(now);
             // The last reply gets a moment to be read: closing the pty drops what it holds.
-            if (vanishPending_ && replies_.empty()) {
+            if (vanishPending_ && !line_.NextEvent()) {
                 vanishPending_ = false;
                 vanishAt_ = now + VanishGrace;
             }
-            if (vanishAt_ >= 0 && now >= vanishAt_) {
-                vanishAt_ = -1;
-                CloseDevice();
-                RemoveLink();
-                Say("device vanished");
-                if (options_.returnAfterMs >= 0)
-                    returnAt_ = now + options_.returnAfterMs * NanosPerMs;
-            }
+            if (vanishAt_ >= 0 && now >= vanishAt_)
+                Vanish(now);
         } else if (returnAt_ >= 0 && now >= returnAt_) {
             returnAt_ = -1;
+            framesAccepted_ = 0;
             std::string error;
             if (!OpenDevice(error)) {
                 std::fprintf(stderr, "veltrane-sim: %s\n", error.c_str());

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sim/GeneratorLine.h"
 #include "sim/GeneratorModel.h"
 
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 
@@ -14,21 +14,17 @@ struct SimOptions {
     // Bytes take their wire time at this rate (10 bits a byte); 0 sends as fast as possible.
     int baud = 19200;
     quint32 seed = 1;
-    // Faults, applied to replies.
-    bool silent = false;
-    double dropShare = 0;
-    double corruptShare = 0;
-    int lateMs = 0;
-    double lateShare = 1;
-    // Faults hit only the first N frames; negative: every frame.
-    int faultFrames = -1;
+    LineFaults faults;
     // The device goes away after this many acknowledged frames and, unless negative, comes back
-    // at the same link path after returnAfterMs.
+    // at the same link path after returnAfterMs; then it counts its frames anew and goes away
+    // again after as many more.
     int vanishAfter = -1;
     int returnAfterMs = -1;
     // A frame left unfinished for this long is abandoned, as the controller does.
-    int frameTimeoutMs = 500;
+    int frameTimeoutMs = GeneratorModel::FrameTimeoutMs;
     QString stateFile;
+    // The state the generator starts with, as a state file holds it.
+    QByteArray initialState;
     bool quiet = false;
 };
 
@@ -50,22 +46,17 @@ public:
     const GeneratorModel &Model() const { return model_; }
 
 private:
-    using Nanos = std::int64_t;
-    struct TimedByte {
-        Nanos time;
-        quint8 byte;
-    };
+    using Nanos = GeneratorLine::Nanos;
 
     static Nanos Now();
     bool OpenDevice(std::string &error);
     void CloseDevice();
     bool PlaceLink(const std::string &target, std::string &error);
     void RemoveLink();
+    bool Vanishing() const { return vanishPending_ || vanishAt_ >= 0; }
     void ReadInput(Nanos now);
-    void ProcessArrivals(Nanos now);
     void WriteDueReplies(Nanos now);
-    void ScheduleReply(const QByteArray &reply, Nanos ready, bool faulty);
-    bool Chance(double share);
+    void Vanish(Nanos now);
     void OnAccepted(quint8 command, qint32 value);
     void OnClockConfig(const GeneratorModel::ClockConfig &config);
     void WriteStateFile() const;
@@ -77,16 +68,11 @@ private:
     SimOptions options_;
     GeneratorModel model_;
     std::mt19937 random_;
-    Nanos byteTime_ = 0;
+    GeneratorLine line_;
     int master_ = -1;
     int heldSlave_ = -1; // keeps the pty up while the panel has it closed
-    std::deque<TimedByte> arrivals_;
-    std::deque<TimedByte> replies_;
-    Nanos lastArrival_ = 0;
-    Nanos lastReplyEnd_ = 0;
-    Nanos lastProcessed_ = 0;
+    std::string slavePath_;
     Nanos lastActivity_ = 0;
-    int framesStarted_ = 0;
     int framesAccepted_ = 0;
     bool vanishPending_ = false;
     Nanos vanishAt_ = -1;

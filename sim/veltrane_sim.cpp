@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -28,6 +29,17 @@ bool ParseCount(const QString &text, int &count) {
     bool ok = false;
     count = text.toInt(&ok);
     return ok && count >= 0;
+}
+
+// "MS" or "MIN-MAX".
+bool ParseRange(const QString &text, int &low, int &high) {
+    const QStringList parts = text.split(u'-');
+    if (parts.size() == 1 && ParseCount(parts[0], low)) {
+        high = low;
+        return true;
+    }
+    return parts.size() == 2 && ParseCount(parts[0], low) && ParseCount(parts[1], high) &&
+           low <= high;
 }
 
 const char *Description() {
@@ -55,7 +67,9 @@ int main(int argc, char **argv) {
     const QCommandLineOption drop("drop", "Share (0..1) of reply bytes dropped.", "SHARE", "0");
     const QCommandLineOption corrupt("corrupt", "Share (0..1) of reply bytes corrupted.", "SHARE",
                                      "0");
-    const QCommandLineOption late("late", "Answer this many milliseconds late.", "MS", "0");
+    const QCommandLineOption late(
+        "late", "Answer this many milliseconds late, or a random time between MIN and MAX.",
+        "MS|MIN-MAX", "0");
     const QCommandLineOption lateShare("late-share", "Share (0..1) of replies that come late.",
                                        "SHARE", "1");
     const QCommandLineOption faultFrames(
@@ -64,16 +78,21 @@ int main(int argc, char **argv) {
                                     "Close the port after N acknowledged frames, as a pulled "
                                     "USB adapter does.",
                                     "N");
-    const QCommandLineOption comeBack(
-        "return-after", "After vanishing, come back at LINK after MS milliseconds.", "MS");
-    const QCommandLineOption frameTimeout(
-        "frame-timeout", "Abandon a frame left unfinished for MS milliseconds.", "MS", "500");
+    const QCommandLineOption comeBack("return-after",
+                                      "After vanishing, come back at LINK after MS milliseconds; "
+                                      "then vanish again after N more frames.",
+                                      "MS");
+    const QCommandLineOption frameTimeout("frame-timeout",
+                                          "Abandon a frame left unfinished for MS milliseconds.",
+                                          "MS", QString::number(GeneratorModel::FrameTimeoutMs));
     const QCommandLineOption stateFile(
         "state-file", "Write the generator's registers to FILE after each acknowledged frame.",
         "FILE");
+    const QCommandLineOption loadState(
+        "load-state", "Start with the registers a state file (see --state-file) holds.", "FILE");
     const QCommandLineOption quiet("quiet", "Print nothing but errors.");
     parser.addOptions({baud, seed, silent, drop, corrupt, late, lateShare, faultFrames, vanish,
-                       comeBack, frameTimeout, stateFile, quiet});
+                       comeBack, frameTimeout, stateFile, loadState, quiet});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -85,13 +104,14 @@ int main(int argc, char **argv) {
     int seedValue = 0;
     ok = ok && ParseCount(parser.value(seed), seedValue);
     options.seed = quint32(seedValue);
-    options.silent = parser.isSet(silent);
-    ok = ok && ParseShare(parser.value(drop), options.dropShare);
-    ok = ok && ParseShare(parser.value(corrupt), options.corruptShare);
-    ok = ok && ParseCount(parser.value(late), options.lateMs);
-    ok = ok && ParseShare(parser.value(lateShare), options.lateShare);
+    LineFaults &faults = options.faults;
+    faults.silent = parser.isSet(silent);
+    ok = ok && ParseShare(parser.value(drop), faults.dropShare);
+    ok = ok && ParseShare(parser.value(corrupt), faults.corruptShare);
+    ok = ok && ParseRange(parser.value(late), faults.lateMinMs, faults.lateMaxMs);
+    ok = ok && ParseShare(parser.value(lateShare), faults.lateShare);
     if (parser.isSet(faultFrames))
-        ok = ok && ParseCount(parser.value(faultFrames), options.faultFrames);
+        ok = ok && ParseCount(parser.value(faultFrames), faults.faultFrames);
     if (parser.isSet(vanish))
         ok = ok && ParseCount(parser.value(vanish), options.vanishAfter);
     if (parser.isSet(comeBack))
@@ -99,6 +119,15 @@ int main(int argc, char **argv) {
     ok = ok && ParseCount(parser.value(frameTimeout), options.frameTimeoutMs);
     options.stateFile = parser.value(stateFile);
     options.quiet = parser.isSet(quiet);
+    if (ok && parser.isSet(loadState)) {
+        QFile file(parser.value(loadState));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "veltrane-sim: cannot read %s\n",
+                         qPrintable(parser.value(loadState)));
+            return 2;
+        }
+        options.initialState = file.readAll();
+    }
     if (!ok) {
         std::fprintf(stderr, "veltrane-sim: bad arguments; see --help\n");
         return 2;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 #ifndef VELTRANE_SIM_EXECUTABLE
 #error "VELTRANE_SIM_EXECUTABLE must name the veltrane-sim program"
@@ -20,7 +21,11 @@ class SimProcess {
 public:
     enum StateFile { WithStateFile, WithoutStateFile };
 
-    explicit SimProcess(const QStringList &arguments = {}, StateFile state = WithStateFile) {
+    // prepare runs before the program starts, with the path its link is to take.
+    explicit SimProcess(const QStringList &arguments = {}, StateFile state = WithStateFile,
+                        const std::function<void(const QString &link)> &prepare = {}) {
+        if (prepare)
+            prepare(LinkPath());
         QStringList all = arguments;
         all << "--quiet";
         if (state == WithStateFile)
@@ -36,6 +41,11 @@ public:
     QString LinkPath() const { return dir_.filePath("generator"); }
     QString StatePath() const { return dir_.filePath("state"); }
     bool IsRunning() const { return process_.state() == QProcess::Running; }
+    qint64 ProcessId() const { return process_.processId(); }
+    // True once the program has ended, within ms.
+    bool WaitForExit(int ms) {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms);
+    }
 
     // True once the link leads to a live pty.
     bool WaitForLink(int ms) {

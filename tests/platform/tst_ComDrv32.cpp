@@ -1,9 +1,37 @@
 #include "platform/ComDrv32.h"
+#include "platform/SerialLatency.h"
 #include "tests/common/Pty.h"
 #include "tests/common/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// A USB-serial driver's settings as the kernel reports them, and what the port wrote back.
+struct FakeSerialDriver {
+    static inline bool refuses = false;
+    static inline serial_struct held{};
+    static inline QList<unsigned long> requests;
+
+    static int Control(int, unsigned long request, void *argument) {
+        requests << request;
+        if (refuses)
+            return -1;
+        if (request == TIOCGSERIAL)
+            *static_cast<serial_struct *>(argument) = held;
+        else if (request == TIOCSSERIAL)
+            held = *static_cast<serial_struct *>(argument);
+        return 0;
+    }
+};
+
+} // namespace
+#endif
 
 class TestCommPortDriver : public QObject {
     Q_OBJECT
@@ -72,6 +100,46 @@ private slots:
         QTest::qWait(3 * TCommPortDriver::ComPortPollingDelay);
         QVERIFY(!driver.ReceiveByte(b));
     }
+
+#ifdef Q_OS_LINUX
+    // The request sets the low-latency flag and writes back every other setting as it was read.
+    void lowLatencyRequestedOnOpen() {
+        FakeSerialDriver::refuses = false;
+        FakeSerialDriver::requests.clear();
+        serial_struct adapter{};
+        adapter.type = PORT_16550A;
+        adapter.flags = ASYNC_SKIP_TEST | ASYNC_SPD_CUST;
+        adapter.baud_base = 24000000;
+        adapter.custom_divisor = 1250;
+        adapter.xmit_fifo_size = 256;
+        FakeSerialDriver::held = adapter;
+        QVERIFY(RequestLowLatency(7, FakeSerialDriver::Control));
+        QCOMPARE(FakeSerialDriver::requests, QList<unsigned long>({TIOCGSERIAL, TIOCSSERIAL}));
+        serial_struct expected = adapter;
+        expected.flags |= ASYNC_LOW_LATENCY;
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&FakeSerialDriver::held),
+                            sizeof(serial_struct)),
+                 QByteArray(reinterpret_cast<const char *>(&expected), sizeof(serial_struct)));
+
+        // Already there: nothing is written.
+        FakeSerialDriver::requests.clear();
+        QVERIFY(RequestLowLatency(7, FakeSerialDriver::Control));
+        QCOMPARE(FakeSerialDriver::requests, QList<unsigned long>({TIOCGSERIAL}));
+
+        // A driver that refuses is left alone.
+        FakeSerialDriver::refuses = true;
+        FakeSerialDriver::requests.clear();
+        QVERIFY(!RequestLowLatency(7, FakeSerialDriver::Control));
+        QCOMPARE(FakeSerialDriver::requests, QList<unsigned long>({TIOCGSERIAL}));
+
+        // A pty refuses for real; the port opens all the same (see opensWithLineSettings).
+        TestPty pty;
+        const int fd = ::open(pty.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        QVERIFY(!RequestLowLatency(fd));
+        ::close(fd);
+    }
+#endif
 
     void missingDeviceStaysClosed() {
         TCommPortDriver driver;

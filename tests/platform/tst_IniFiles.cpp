@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,10 @@ QString ReadUtf8(const QString &path) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(ReadBytes(path));
     return utf8.hasError() ? QStringLiteral("<not UTF-8>") : text;
+}
+
+QByteArray Utf16WithBom(const QString &text) {
+    return "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text));
 }
 
 // Records message boxes instead of showing them.
@@ -303,10 +308,27 @@ private slots:
                                                     "e\x94\n")
                                       << u"“Größe”"_qs << QByteArray("[Main]");
         QTest::newRow("UTF-16 with BOM")
-            << QByteArray(
-                   "\xFF\xFE[\0M\0a\0i\0n\0]\0\n\0S\0e\0c\0t\0i\0o\0n\0N\0a\0m\0e\0=\0\xAC\x20\n\0",
-                   46)
-            << u"€"_qs << QByteArray("[Main]");
+            << Utf16WithBom(u"[Main]\nSectionName=€\n"_qs) << u"€"_qs << QByteArray("[Main]");
+        // A last line without its end, ending in a byte that starts a UTF-8 sequence.
+        QTest::newRow("Windows-1252, letter at the end")
+            << QByteArray("[Main]\r\nSectionName=Caf\xE9") << u"Café"_qs << QByteArray("[Main]");
+        QTest::newRow("Windows-1252, 0xF4 at the end")
+            << QByteArray("[Main]\r\nSectionName=H\xF4") << u"Hô"_qs << QByteArray("[Main]");
+        QTest::newRow("Windows-1252, 0xC2 at the end")
+            << QByteArray("[Main]\r\nSectionName=\xC2") << u"Â"_qs << QByteArray("[Main]");
+        // Ill-formed UTF-16 reads as the replacement character, as every reader of it should.
+        QTest::newRow("UTF-16, unpaired surrogate")
+            << Utf16WithBom(u"[Main]\nSectionName=A"_qs + QChar(0xD800) + u"B\n"_qs)
+            << u"A\uFFFDB"_qs << QByteArray("[Main]");
+        QTest::newRow("UTF-16, unpaired surrogate at the end")
+            << Utf16WithBom(u"[Main]\nSectionName=A"_qs + QChar(0xD800)) << u"A\uFFFD"_qs
+            << QByteArray("[Main]");
+        QTest::newRow("UTF-16, unpaired low surrogate in the header")
+            << Utf16WithBom(u"[Main]"_qs + QChar(0xDC00) + u"\nSectionName=x\n"_qs) << u"x"_qs
+            << QByteArray("[Main]");
+        QTest::newRow("doubled byte-order mark")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Main]\nSectionName=x\n") << u"x"_qs
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Main]");
     }
     void encodings() {
         QFETCH(QByteArray, bytes);
@@ -321,9 +343,14 @@ private slots:
             ini.WriteInteger("Main", "P1", 1);
         }
         QVERIFY(ReadBytes(path).startsWith(startOfRewrite));
-        const TIniFile ini(path);
-        QCOMPARE(ini.ReadString("Main", "SectionName", ""), description);
-        QCOMPARE(ini.ReadInteger("Main", "P1", 0), 1);
+        // Each further read and rewrite keeps the text as it is.
+        for (int round = 2; round <= 3; ++round) {
+            TIniFile ini(path);
+            QCOMPARE(ini.ReadString("Main", "SectionName", ""), description);
+            QCOMPARE(ini.ReadInteger("Main", "P1", 0), round - 1);
+            ini.WriteInteger("Main", "P1", round);
+        }
+        QVERIFY(ReadBytes(path).startsWith(startOfRewrite));
     }
 
     void iniPath() {

@@ -93,16 +93,42 @@ private slots:
         }
     }
 
-    void lateReplyIsDrainedAndDropped() {
-        // The first frame is answered 400 ms late; the generator's later replies queue behind it.
-        SimProcess sim(
-            {"--baud", "0", "--late", "400", "--fault-frames", "1", "--frame-timeout", "50"});
-        Panel panel(sim, 100);
-        QVERIFY(!panel.protocol.SendCommand(3, 500));
-        QVERIFY(!panel.cache.LastResult());
+    // Replies later than the receive time-out must not acknowledge a retry or a later frame.
+    void lateRepliesNeverAcknowledgeAnotherFrame() {
+        SimProcess sim({"--late", "1200-2500", "--late-share", "0.5", "--seed", "3"});
+        Panel panel(sim, 1000); // the program's receive time-out: the delays are measured by it
+        const QList<QPair<int, qint32>> sends = {{17, 0}, {17, 17}, {3, 500}, {1, 1000000}};
+        for (const auto &[command, value] : sends) {
+            if (panel.protocol.SendCommand(quint8(command), value))
+                QCOMPARE(sim.State().value(QString("P%1").arg(command)), OnTheWire(command, value));
+        }
+    }
 
-        // The three late "R"s arrive while the panel is idle and must not answer the next frame.
-        QTest::qWait(600);
+    // Command 0 has no check byte: its "R" and "!" come together, and a damaged "R" leaves the
+    // "!" for the next attempt to find.
+    void sendAllAfterDamagedReadyOfSlot0() {
+        // Seed 2 damages the first frame's "R" and leaves its "!".
+        SimProcess sim({"--corrupt", "0.5", "--fault-frames", "1", "--seed", "2"});
+        Panel panel(sim);
+        panel.cache.SetCommandValue(0, 0);
+        for (const auto &[command, value] : PanelSlots)
+            panel.cache.SetCommandValue(quint8(command), value);
+        QVERIFY(panel.protocol.SendAll());
+        const QMap<QString, qint64> state = sim.State();
+        for (const auto &[command, value] : PanelSlots)
+            QCOMPARE(state.value(QString("P%1").arg(command)), OnTheWire(command, value));
+    }
+
+    void lateReplyIsDrainedAndDropped() {
+        // The first attempt is answered 2.5 s late; the retry, on a quiet line, gets through.
+        SimProcess sim(
+            {"--baud", "0", "--late", "2500", "--fault-frames", "1", "--frame-timeout", "50"});
+        Panel panel(sim, 100);
+        QVERIFY(panel.protocol.SendCommand(3, 500));
+        QCOMPARE(sim.State().value("P3"), 500);
+
+        // The late "R" arrives while the panel is idle and must not answer the next frame.
+        QTest::qWait(1200);
         const qint64 framesBefore = sim.State().value("Frames");
         QVERIFY(panel.protocol.SendCommand(3, 501));
         QCOMPARE(sim.State().value("P3"), 501);
