@@ -265,6 +265,7 @@ void TMainForm::Timer1Timer() {
     if (inTick_ || !windows_.Connection)
         return;
     const QScopedValueRollback<bool> inTick(inTick_, true);
+    const TLazyWaitCursor wait;
     if (BlinkCount == 0)
         ActiveDisplay()->BlinkCursor(false);
     BlinkCount = (BlinkCount + 1) % 3;
@@ -359,6 +360,7 @@ void TMainForm::SetStatusText(int panel, const QString &text) {
 }
 
 void TMainForm::SendFunction() {
+    const TLazyWaitCursor wait;
     TConnectionForm &connection = *windows_.Connection;
     if (connection.SendCommand(FunctionCommand, model_.CurrentFunction)) {
         SetStatusText(ResultPanel, QStringLiteral("Mode set OK"));
@@ -369,6 +371,7 @@ void TMainForm::SendFunction() {
 }
 
 void TMainForm::SendSwitch(quint8 command, qint32 value) {
+    const TLazyWaitCursor wait;
     TConnectionForm &connection = *windows_.Connection;
     // A setting the generator did not take stays pending, so the timer sends it again.
     if (!connection.SendCommand(command, value))

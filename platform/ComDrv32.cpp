@@ -1,6 +1,7 @@
 #include "platform/ComDrv32.h"
 
 #include "platform/SerialLatency.h"
+#include "platform/WaitCursor.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -128,16 +129,26 @@ bool TCommPortDriver::ReceiveByte(quint8 &b) {
             b = quint8(c);
             return true;
         }
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0)
+        if (deadline.hasExpired())
             break;
-        if (!port_.waitForReadyRead(int(remaining))) {
+        if (!WaitForInput(deadline)) {
             if (CloseOnDeviceLoss())
                 return false;
             port_.clearError();
         }
     }
     return false;
+}
+
+bool TCommPortDriver::WaitForInput(const QDeadlineTimer &deadline) {
+    const qint64 first = std::min<qint64>(deadline.remainingTime(), TLazyWaitCursor::Moment);
+    if (port_.waitForReadyRead(int(first)))
+        return true;
+    if (port_.error() != QSerialPort::TimeoutError || deadline.hasExpired())
+        return false;
+    port_.clearError();
+    TLazyWaitCursor::Blocked();
+    return port_.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 void TCommPortDriver::DiscardUntilQuiet(int quietMs, int giveUpMs) {
@@ -148,10 +159,10 @@ void TCommPortDriver::DiscardUntilQuiet(int quietMs, int giveUpMs) {
             port_.readAll();
             quiet.setRemainingTime(quietMs);
         }
-        const qint64 remaining = std::min(quiet.remainingTime(), giveUp.remainingTime());
-        if (remaining <= 0)
+        const QDeadlineTimer wait = quiet.deadline() < giveUp.deadline() ? quiet : giveUp;
+        if (wait.hasExpired())
             return;
-        if (!port_.waitForReadyRead(int(remaining))) {
+        if (!WaitForInput(wait)) {
             if (CloseOnDeviceLoss())
                 return;
             port_.clearError();

@@ -2,6 +2,7 @@
 
 #include "platform/CommPort.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -55,6 +56,8 @@ signals:
     void PortLost();
 
 private:
+    // Waits for input until the deadline; a wait longer than a moment shows the lazy wait cursor.
+    bool WaitForInput(const QDeadlineTimer &deadline);
     void ApplySettings();
     void DrainInput();
     bool CloseOnDeviceLoss();
