@@ -2,7 +2,6 @@
 
 #include "ctl/ClockCommand.h"
 #include "ctl/SettingValue.h"
-#include "platform/ComDrv32.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ TParsed<TOptions> Apply(TOptions options, const QString &name, const QString &va
 
 TParsed<TOptions> ParseOptions(const QStringList &arguments) {
     TOptions options;
-    options.Timeout = TCommPortDriver::DefaultTimeout;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (argument == QStringLiteral("--")) {

@@ -4,6 +4,7 @@
 // belongs to the command.
 
 #include "ctl/Parsed.h"
+#include "platform/ComDrv32.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ struct TOptions {
     bool DryRun = false;
     bool Help = false;
     // How long each reply byte is waited for, as the panel's port waits for it.
-    int Timeout = 1000;
+    int Timeout = TCommPortDriver::DefaultTimeout;
     QStringList Words;
 };
 

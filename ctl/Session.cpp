@@ -68,17 +68,9 @@ int TSession::Run(const TLinkTarget &target, const std::vector<TStep> &steps) {
     }
     PrintFrames(QStringLiteral("enter"));
 
-    bool done = entered;
     if (!entered)
         Error(QStringLiteral("no answer to the enter handshake on %1").arg(target.Name));
-    for (auto step = steps.begin(); done && step != steps.end(); ++step) {
-        if (io_.Interrupted && io_.Interrupted()) {
-            Error(QStringLiteral("%1: interrupted, not run").arg(Where(*step)));
-            done = false;
-            break;
-        }
-        done = RunStep(*step);
-    }
+    const bool done = entered && RunSteps(steps);
 
     // Left also after a failure, so the generator does not stay in the link.
     const bool open = port_.IsPortOpen();
@@ -89,6 +81,18 @@ int TSession::Run(const TLinkTarget &target, const std::vector<TStep> &steps) {
         Error(open ? QStringLiteral("no answer to the leave handshake on %1").arg(target.Name)
                    : QStringLiteral("the link to %1 was lost").arg(target.Name));
     return done && left ? esAcknowledged : esLinkFailed;
+}
+
+bool TSession::RunSteps(const std::vector<TStep> &steps) {
+    for (const TStep &step : steps) {
+        if (io_.Interrupted && io_.Interrupted()) {
+            Error(QStringLiteral("%1: interrupted, not run").arg(Where(step)));
+            return false;
+        }
+        if (!RunStep(step))
+            return false;
+    }
+    return true;
 }
 
 bool TSession::RunStep(const TStep &step) {

@@ -76,6 +76,7 @@ public:
     int Run(const TLinkTarget &target, const std::vector<TStep> &steps);
 
 private:
+    bool RunSteps(const std::vector<TStep> &steps);
     bool RunStep(const TStep &step);
     bool Perform(const TStep &step, const TSetStep &set);
     bool Perform(const TStep &step, const TRecallStep &recall);

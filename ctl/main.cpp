@@ -31,8 +31,10 @@ void OnInterrupt(int) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// Ctrl+C and a terminal's end stop a run between two exchanges, so the link is still left.
+// Ctrl+C and a terminal's end stop a run between two exchanges, so the link is still left; so
+// does a reader of the output that went away.
 void CatchInterrupts() {
+    std::signal(SIGPIPE, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     struct sigaction action = {};
