@@ -7,6 +7,12 @@ include(GNUInstallDirs)
 veltrane_version_resource(veltrane-sim "Veltrane virtual generator")
 install(TARGETS veltrane-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# Beside the panel, whose INI file it reads from there.
+if(TARGET veltrane-ctl)
+    veltrane_version_resource(veltrane-ctl "Veltrane generator from the command line")
+    install(TARGETS veltrane-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 if(TARGET veltrane)
     veltrane_version_resource(veltrane "Veltrane front panel")
     install(TARGETS veltrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

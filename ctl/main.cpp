@@ -1,0 +1,120 @@
+// veltrane-ctl: the generator from a shell script. One command, or a script of them, sent over
+// the panel's own link; the exit status says whether the generator took every frame.
+
+#include "ctl/Command.h"
+#include "ctl/Options.h"
+#include "ctl/PortChoice.h"
+#include "ctl/Session.h"
+#include "platform/ComDrv32.h"
+#include "platform/IniFiles.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+int signalPipe[2] = {-1, -1};
+
+void OnInterrupt(int) {
+    interrupted = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Ctrl+C and a terminal's end stop a run between two exchanges, so the link is still left; so
+// does a reader of the output that went away.
+void CatchInterrupts() {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
+// does between its exchanges, and notices a device that goes away.
+bool Wait(qint64 ms) {
+    if (interrupted)
+        return false;
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (signalPipe[0] >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    }
+    loop.exec();
+    return !interrupted;
+}
+
+TParsed<QString> ReadScript(const QString &name) {
+    QFile file(name);
+    const bool opened = name == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        return TParsed<QString>::Fail(
+            QStringLiteral("cannot read the script %1: %2").arg(name, file.errorString()));
+    return Parsed(QString::fromUtf8(file.readAll()));
+}
+
+int BadInput(QTextStream &err, const QString &message) {
+    err << ProgramName << ": " << message << '\n';
+    return esBadInput;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ProgramName);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const TParsed<TOptions> options = ParseOptions(QCoreApplication::arguments().mid(1));
+    if (!options)
+        return BadInput(err, options.Error + QStringLiteral(" (see --help)"));
+    if (options->Help) {
+        out << HelpText();
+        return esAcknowledged;
+    }
+
+    const QString iniPath = options->Ini.isEmpty() ? PanelIniPath() : options->Ini;
+    if (!options->Ini.isEmpty() && !QFileInfo(iniPath).isFile())
+        return BadInput(err, QStringLiteral("--ini: there is no file %1").arg(iniPath));
+    // Read only: the tool never writes the panel's file.
+    const TIniFile ini(iniPath);
+    const TParsed<std::vector<TStep>> steps = ParseInvocation(options->Words, ini, ReadScript);
+    if (!steps)
+        return BadInput(err, steps.Error);
+    const TParsed<TLinkTarget> target = ChoosePort(options->Port, ini);
+    if (!target)
+        return BadInput(err, target.Error);
+
+    CatchInterrupts();
+    TSessionIo io{out, err, Wait, [] { return interrupted != 0; }, {}};
+    if (options->DryRun) {
+        TDryRunPort port;
+        return TSession(port, io).Run(*target, *steps);
+    }
+    TCommPortDriver driver;
+    driver.SetInputTimeout(options->Timeout);
+    driver.SetOutputTimeout(options->Timeout);
+    TDriverLinkPort port(driver);
+    io.OpenErrorText = [&driver] { return driver.OpenErrorString(); };
+    return TSession(port, io).Run(*target, *steps);
+}
