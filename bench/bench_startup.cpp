@@ -43,7 +43,7 @@ extern char **environ;
 namespace {
 
 constexpr double GoalRatio = 1.3;
-constexpr int Runs = 15;
+constexpr int Runs = 25;
 
 enum class TWindow { Panel, Bare, Menu };
 constexpr TWindow Windows[] = {TWindow::Panel, TWindow::Bare, TWindow::Menu};
