@@ -284,6 +284,14 @@ private:
         std::printf("    the panel had loaded its INI file before its first frame in %ld of %zu "
                     "runs\n",
                     activated, panel->size());
+        // A process that waits for a processor shows it as a first frame later than its own
+        // processor time; other work on the machine then decides the wall-clock figures.
+        const double waiting =
+            Median(*bare, &TProbeResult::Seconds) / Median(*bare, &TProbeResult::CpuSeconds);
+        if (platform.Name == "offscreen" && waiting > 1.2)
+            std::printf("    the machine was busy (the bare window waited %.0f %% of its processor "
+                        "time on top): the processor ratio is the steadier figure\n",
+                        (waiting - 1) * 100);
     }
 
     std::vector<TPlatform> platforms_;
