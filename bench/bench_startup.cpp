@@ -1,0 +1,407 @@
+// Start-up of the front panel against a bare Qt Widgets window of the same size, both started
+// the same way by veltrane_startup_probe: the time from the spawn of the process to the first
+// frame of its window, and the process's peak resident memory at that frame. The runs of the
+// windows are interleaved in random order, so a change in the machine's load falls on all of
+// them; the medians and the ratios panel / bare window are printed at the end.
+//
+// A third window, a main window whose menu bar holds one menu, shows what a window with any
+// text costs beyond the empty one (the font system, text shaping): the panel is set against it
+// as well, as a second reference.
+//
+// All run on the offscreen platform (QT_QPA_PLATFORM=offscreen), which is the figure. With
+// --xvfb they also run on the xcb platform against an Xvfb server of their own.
+// The panel starts on an INI file in a temporary folder with auto-connect off, so no port is
+// opened and the figure is the window's own cost.
+
+#include "platform/IniFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+#ifndef VELTRANE_STARTUP_PROBE
+#error "VELTRANE_STARTUP_PROBE must name the start-up probe"
+#endif
+
+namespace {
+
+constexpr double GoalRatio = 1.3;
+constexpr int Runs = 25;
+
+enum class TWindow { Panel, Bare, Menu };
+constexpr TWindow Windows[] = {TWindow::Panel, TWindow::Bare, TWindow::Menu};
+
+const char *WindowName(TWindow window) {
+    switch (window) {
+    case TWindow::Panel:
+        return "panel";
+    case TWindow::Bare:
+        return "bare";
+    case TWindow::Menu:
+        return "menu";
+    }
+    return "";
+}
+
+long long MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+struct TProbeResult {
+    double Seconds = 0;    // spawn to first frame
+    double CpuSeconds = 0; // the probe's processor time up to its first frame
+    double RssMiB = 0;     // peak resident memory at the first frame
+    int Width = 0;
+    int Height = 0;
+    bool Activated = false;
+};
+
+// The environment of this process with the given entries put in or replaced.
+std::vector<std::string> Environment(const std::vector<std::string> &own) {
+    std::vector<std::string> result(own);
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(own.begin(), own.end(), [&](const std::string &o) {
+                return o.compare(0, name.size(), name) == 0;
+            }))
+            result.push_back(entry);
+    }
+    return result;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &texts) {
+    std::vector<char *> pointers;
+    for (std::string &text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
+// Spawns the probe, reads its line and waits for it to end. The clock is taken right before
+// the spawn.
+std::optional<TProbeResult> RunProbe(std::vector<std::string> arguments,
+                                     std::vector<std::string> environment) {
+    arguments.insert(arguments.begin(), VELTRANE_STARTUP_PROBE);
+    const std::vector<char *> argv = Pointers(arguments);
+    const std::vector<char *> envp = Pointers(environment);
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+
+    pid_t pid = 0;
+    const long long spawned = MonotonicNanoseconds();
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    const std::string line = error == 0 ? ReadAll(out[0]) : std::string();
+    ::close(out[0]);
+    if (error != 0)
+        return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    long long frame = 0, cpu = 0;
+    long rss = 0;
+    int activated = 0;
+    TProbeResult result;
+    if (std::sscanf(line.c_str(), "frame_ns=%lld maxrss_kb=%ld cpu_us=%lld size=%dx%d activated=%d",
+                    &frame, &rss, &cpu, &result.Width, &result.Height, &activated) != 6)
+        return std::nullopt;
+    result.Seconds = double(frame - spawned) * 1e-9;
+    result.CpuSeconds = double(cpu) * 1e-6;
+    result.RssMiB = double(rss) / 1024;
+    result.Activated = activated != 0;
+    return result;
+}
+
+// Where the windows are shown: the platform and what the probe's environment adds for it.
+struct TPlatform {
+    std::string Name;
+    std::vector<std::string> Environment;
+};
+
+template <typename T> double Median(std::vector<TProbeResult> samples, T TProbeResult::*field) {
+    std::sort(
+        samples.begin(), samples.end(),
+        [field](const TProbeResult &a, const TProbeResult &b) { return a.*field < b.*field; });
+    const size_t n = samples.size();
+    return n % 2 ? double(samples[n / 2].*field)
+                 : (double(samples[n / 2 - 1].*field) + double(samples[n / 2].*field)) / 2;
+}
+
+class TStartUp {
+public:
+    explicit TStartUp(std::vector<TPlatform> platforms) : platforms_(std::move(platforms)) {
+        // A runtime folder of the probes' own, as a desktop session gives one.
+        for (TPlatform &platform : platforms_) {
+            platform.Environment.push_back("XDG_RUNTIME_DIR=" + dir_.path().toStdString());
+            platform.Environment = Environment(platform.Environment);
+        }
+    }
+
+    const std::vector<TPlatform> &Platforms() const { return platforms_; }
+
+    std::optional<TProbeResult> Run(const TPlatform &platform, TWindow window) {
+        return RunProbe(Arguments(window), platform.Environment);
+    }
+
+    // One untimed run of each window, so all meet warm file caches; the first tells the
+    // panel's size, which the bare windows take.
+    bool WarmUp() {
+        for (const TPlatform &platform : platforms_) {
+            for (TWindow window : Windows) {
+                const std::optional<TProbeResult> result = Run(platform, window);
+                if (!result)
+                    return false;
+                if (window == TWindow::Panel) {
+                    width_ = result->Width;
+                    height_ = result->Height;
+                }
+            }
+        }
+        return true;
+    }
+
+    void Measure(benchmark::State &state, const TPlatform &platform, TWindow window) {
+        std::vector<TProbeResult> &samples = samples_[{platform.Name, window}];
+        for (auto _ : state) {
+            const std::optional<TProbeResult> result = Run(platform, window);
+            if (!result) {
+                state.SkipWithError("the probe did not report its first frame");
+                return;
+            }
+            state.SetIterationTime(result->Seconds);
+            state.counters["cpu_ms"] = result->CpuSeconds * 1e3;
+            state.counters["peak_rss_MiB"] = result->RssMiB;
+            samples.push_back(*result);
+        }
+    }
+
+    void PrintSummary() const {
+        std::printf("\nStart-up: process spawn to the first frame of a %d x %d window (and the "
+                    "process's processor time up to it), peak resident memory at that frame; "
+                    "medians, runs interleaved.\n",
+                    width_, height_);
+        for (const TPlatform &platform : platforms_)
+            PrintPlatform(platform);
+    }
+
+private:
+    // A fresh INI file before each panel run, so every run starts from the same state: the
+    // program writes its last state back when it ends.
+    std::vector<std::string> Arguments(TWindow window) {
+        if (window != TWindow::Panel)
+            return {WindowName(window), std::to_string(width_), std::to_string(height_)};
+        const QString path = dir_.filePath("veltrane.ini");
+        QFile::remove(path);
+        TIniFile ini(path);
+        ini.WriteInteger("Connection", "Port", 0);
+        ini.WriteBool("Connection", "AutoConnect", false);
+        ini.UpdateFile();
+        return {WindowName(window), path.toStdString()};
+    }
+
+    const std::vector<TProbeResult> *Samples(const TPlatform &platform, TWindow window) const {
+        const auto found = samples_.find({platform.Name, window});
+        return found == samples_.end() || found->second.empty() ? nullptr : &found->second;
+    }
+
+    void PrintPlatform(const TPlatform &platform) const {
+        const std::vector<TProbeResult> *panel = Samples(platform, TWindow::Panel);
+        const std::vector<TProbeResult> *bare = Samples(platform, TWindow::Bare);
+        const std::vector<TProbeResult> *menu = Samples(platform, TWindow::Menu);
+        if (!panel || !bare)
+            return;
+        std::printf("\n  platform %s\n", platform.Name.c_str());
+        std::printf("                              first frame   processor    peak RSS   runs\n");
+        const auto row = [](const char *name, const std::vector<TProbeResult> &samples) {
+            std::printf("    %-24s %8.1f ms %8.1f ms %8.1f MiB %5zu\n", name,
+                        Median(samples, &TProbeResult::Seconds) * 1e3,
+                        Median(samples, &TProbeResult::CpuSeconds) * 1e3,
+                        Median(samples, &TProbeResult::RssMiB), samples.size());
+        };
+        const auto ratio = [](const char *name, const std::vector<TProbeResult> &a,
+                              const std::vector<TProbeResult> &b) {
+            std::printf("    %-24s %8.2f x  %8.2f x  %8.2f x\n", name,
+                        Median(a, &TProbeResult::Seconds) / Median(b, &TProbeResult::Seconds),
+                        Median(a, &TProbeResult::CpuSeconds) / Median(b, &TProbeResult::CpuSeconds),
+                        Median(a, &TProbeResult::RssMiB) / Median(b, &TProbeResult::RssMiB));
+        };
+        row("front panel", *panel);
+        row("bare window (QWidget)", *bare);
+        if (menu)
+            row("window with a menu bar", *menu);
+        ratio("panel / bare window", *panel, *bare);
+        if (menu)
+            ratio("panel / menu-bar window", *panel, *menu);
+        const double time =
+            Median(*panel, &TProbeResult::Seconds) / Median(*bare, &TProbeResult::Seconds);
+        const double memory =
+            Median(*panel, &TProbeResult::RssMiB) / Median(*bare, &TProbeResult::RssMiB);
+        const long activated = std::count_if(panel->begin(), panel->end(),
+                                             [](const TProbeResult &r) { return r.Activated; });
+        std::printf("    goal panel / bare window <= %.1f x: first frame %s, peak RSS %s\n",
+                    GoalRatio, time <= GoalRatio ? "met" : "MISSED",
+                    memory <= GoalRatio ? "met" : "MISSED");
+        std::printf("    the panel had loaded its INI file before its first frame in %ld of %zu "
+                    "runs\n",
+                    activated, panel->size());
+        // A process that waits for a processor shows it as a first frame later than its own
+        // processor time; other work on the machine then decides the wall-clock figures.
+        const double waiting =
+            Median(*bare, &TProbeResult::Seconds) / Median(*bare, &TProbeResult::CpuSeconds);
+        if (platform.Name == "offscreen" && waiting > 1.2)
+            std::printf("    the machine was busy (the bare window waited %.0f %% of its processor "
+                        "time on top): the processor ratio is the steadier figure\n",
+                        (waiting - 1) * 100);
+    }
+
+    std::vector<TPlatform> platforms_;
+    QTemporaryDir dir_;
+    int width_ = 0;
+    int height_ = 0;
+    std::map<std::pair<std::string, TWindow>, std::vector<TProbeResult>> samples_;
+};
+
+// An Xvfb server of this run's own; it names its display through a pipe.
+class TXvfbServer {
+public:
+    TXvfbServer() = default;
+    TXvfbServer(const TXvfbServer &) = delete;
+    TXvfbServer &operator=(const TXvfbServer &) = delete;
+    ~TXvfbServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Start() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                           "-screen",   "0",          "1280x1024x24",
+                                           "-nolisten", "tcp"};
+        const std::vector<char *> argv = Pointers(arguments);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const int error = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        const std::string display = error == 0 ? ReadAll(fds[0]) : std::string();
+        ::close(fds[0]);
+        if (error != 0)
+            pid_ = 0;
+        if (display.empty())
+            return false;
+        display_ = ":" + std::to_string(std::atoi(display.c_str()));
+        return true;
+    }
+
+    const std::string &Display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// Takes a flag of this program's own out of the arguments; true if it was there.
+bool TakeFlag(int &argc, char **argv, const char *flag) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) {
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const bool withXvfb = TakeFlag(argc, argv, "--xvfb");
+    // The windows' runs take turns in random order unless the command line says otherwise.
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+
+    std::vector<TPlatform> platforms{{"offscreen", {"QT_QPA_PLATFORM=offscreen"}}};
+    TXvfbServer xvfb;
+    if (withXvfb) {
+        if (!xvfb.Start()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 1;
+        }
+        platforms.push_back({"xvfb", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + xvfb.Display()}});
+    }
+    TStartUp startUp(platforms);
+    if (!startUp.WarmUp()) {
+        std::fprintf(stderr, "the start-up probe did not report its first frame\n");
+        return 1;
+    }
+    for (const TPlatform &platform : startUp.Platforms()) {
+        for (const TWindow window : Windows) {
+            const std::string name = "BM_StartUp/" + platform.Name + "/" + WindowName(window);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [&startUp, &platform, window](benchmark::State &state) {
+                                             startUp.Measure(state, platform, window);
+                                         })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(Runs)
+                ->DisplayAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    startUp.PrintSummary();
+    return 0;
+}
