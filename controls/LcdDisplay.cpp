@@ -309,7 +309,8 @@ QSize TLcdDisplay::sizeHint() const {
 }
 
 void TLcdDisplay::ChangeCells() {
-    BuildCells();
+    // The cells are drawn anew by the next paint, once however many setters ran before it.
+    FCellsPixelRatio = 0;
     update();
 }
 
@@ -346,7 +347,7 @@ void TLcdDisplay::paintEvent(QPaintEvent *) {
     if (width() <= 0 || height() <= 0)
         return;
     const qreal ratio = devicePixelRatioF();
-    // Moved to a screen of another density.
+    // Changed since the last paint, or moved to a screen of another density.
     if (ratio != FCellsPixelRatio)
         BuildCells();
 
