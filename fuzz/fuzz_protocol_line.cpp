@@ -18,10 +18,7 @@ namespace {
 constexpr quint8 Commands[] = {0, 1, 3, 5, 8, 10, 13, 15, 17, 18};
 
 qint64 OnTheWire(quint8 command, qint32 value) {
-    const int length = *CommandProtocol::DataLength(command);
-    if (length == 4)
-        return value;
-    return quint32(value) & ((1ull << (8 * length)) - 1);
+    return GeneratorModel::Carried(command, value);
 }
 
 void CheckHeld(const GeneratorModel &model, quint8 command, qint32 value) {
