@@ -45,6 +45,13 @@ std::optional<int> GeneratorModel::DataLength(quint8 command) {
     }
 }
 
+qint64 GeneratorModel::Carried(quint8 command, qint32 value) {
+    const int length = DataLength(command).value_or(0);
+    if (length == 4)
+        return value;
+    return quint32(value) & ((1ull << (8 * length)) - 1);
+}
+
 const char *GeneratorModel::SettingName(quint8 command) {
     static const char *const names[] = {"",
                                         "Frequency 1",

@@ -32,6 +32,10 @@ public:
     // Data bytes the generator reads after a command byte; none for a number it does not know.
     static std::optional<int> DataLength(quint8 command);
 
+    // The bits of a value that a frame of the command carries: what the generator holds after
+    // it. Zero for a command without data.
+    static qint64 Carried(quint8 command, qint32 value);
+
     // The panel setting a command carries, for people reading along; empty for none.
     static const char *SettingName(quint8 command);
 

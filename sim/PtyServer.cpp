@@ -65,10 +65,9 @@ bool PtyServer::Start(std::string &error) {
         error = "the initial state is not a state file";
         return false;
     }
-    if (!OpenDevice(error))
-        return false;
+    // The state is there before the link: whoever finds the link may read it.
     WriteStateFile();
-    return true;
+    return OpenDevice(error);
 }
 
 bool PtyServer::OpenDevice(std::string &error) {

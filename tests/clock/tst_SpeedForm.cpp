@@ -38,6 +38,9 @@ public:
     bool IsPortOpen() const override { return port.IsPortOpen(); }
     bool SendByte(quint8 b) override { return port.SendByte(b); }
     bool ReceiveByte(quint8 &b) override { return port.ReceiveByte(b); }
+    void DiscardUntilQuiet(int quietMs, int giveUpMs) override {
+        port.DiscardUntilQuiet(quietMs, giveUpMs);
+    }
 
     // The generator answers the readback with this header word.
     void AnswerReadback(quint32 header) {

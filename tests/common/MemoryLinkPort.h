@@ -42,4 +42,7 @@ public:
     bool IsPortOpen() const override { return port.IsPortOpen(); }
     bool SendByte(quint8 b) override { return port.SendByte(b); }
     bool ReceiveByte(quint8 &b) override { return port.ReceiveByte(b); }
+    void DiscardUntilQuiet(int quietMs, int giveUpMs) override {
+        port.DiscardUntilQuiet(quietMs, giveUpMs);
+    }
 };

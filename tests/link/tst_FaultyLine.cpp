@@ -11,12 +11,8 @@
 
 namespace {
 
-// The bits of a value that travel with a command.
 qint64 OnTheWire(quint8 command, qint32 value) {
-    const int length = *CommandProtocol::DataLength(command);
-    if (length == 4)
-        return value;
-    return quint32(value) & ((1ull << (8 * length)) - 1);
+    return GeneratorModel::Carried(command, value);
 }
 
 struct Line {

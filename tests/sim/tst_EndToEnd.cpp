@@ -3,33 +3,18 @@
 #include "link/CommandProtocol.h"
 #include "link/RegisterCache.h"
 #include "platform/ComDrv32.h"
+#include "sim/GeneratorModel.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/sim/SimPanel.h"
 
 #include <QTest>
 
 namespace {
 
-// The panel's side: driver, cache and protocol on the simulator's link.
-struct Panel {
-    TCommPortDriver driver;
-    RegisterCache cache;
-    CommandProtocol protocol{driver, cache};
-
-    explicit Panel(const SimProcess &sim, int inputTimeout = 300) {
-        driver.SetComPortDevice(sim.LinkPath());
-        driver.SetInputTimeout(inputTimeout);
-        driver.SetOutputTimeout(300);
-        driver.OpenPort();
-    }
-};
-
 // The bits of a value that travel with a command, as the generator holds them.
 qint64 OnTheWire(int command, qint32 value) {
-    const int length = *CommandProtocol::DataLength(quint8(command));
-    if (length == 4)
-        return value;
-    return quint32(value) & ((1u << (8 * length)) - 1);
+    return GeneratorModel::Carried(quint8(command), value);
 }
 
 // The fifteen slots the panel fills, with values of every width.
@@ -45,7 +30,7 @@ class TestEndToEnd : public QObject {
 private slots:
     void everyFrameAtWireSpeed() {
         SimProcess sim; // paced at 19200 baud
-        Panel panel(sim);
+        SimPanel panel(sim);
         QVERIFY(panel.protocol.IsConnected());
         QVERIFY(panel.protocol.Handshake(1));
         QCOMPARE(sim.State().value("Link"), 1);
@@ -75,7 +60,7 @@ private slots:
     void retriesGetThroughLossyLine() {
         QFETCH(QStringList, faults);
         SimProcess sim(faults + QStringList{"--baud", "0", "--seed", "7", "--frame-timeout", "30"});
-        Panel panel(sim, 60);
+        SimPanel panel(sim, 60);
         for (const auto &[command, value] : PanelSlots)
             panel.cache.StoreCommandValue(quint8(command), value);
 
@@ -96,7 +81,7 @@ private slots:
     // Replies later than the receive time-out must not acknowledge a retry or a later frame.
     void lateRepliesNeverAcknowledgeAnotherFrame() {
         SimProcess sim({"--late", "1200-2500", "--late-share", "0.5", "--seed", "3"});
-        Panel panel(sim, 1000); // the program's receive time-out: the delays are measured by it
+        SimPanel panel(sim, 1000); // the program's receive time-out: the delays are measured by it
         const QList<QPair<int, qint32>> sends = {{17, 0}, {17, 17}, {3, 500}, {1, 1000000}};
         for (const auto &[command, value] : sends) {
             if (panel.protocol.SendCommand(quint8(command), value))
@@ -109,7 +94,7 @@ private slots:
     void sendAllAfterDamagedReadyOfSlot0() {
         // Seed 2 damages the first frame's "R" and leaves its "!".
         SimProcess sim({"--corrupt", "0.5", "--fault-frames", "1", "--seed", "2"});
-        Panel panel(sim);
+        SimPanel panel(sim);
         panel.cache.SetCommandValue(0, 0);
         for (const auto &[command, value] : PanelSlots)
             panel.cache.SetCommandValue(quint8(command), value);
@@ -123,7 +108,7 @@ private slots:
         // The first attempt is answered 2.5 s late; the retry, on a quiet line, gets through.
         SimProcess sim(
             {"--baud", "0", "--late", "2500", "--fault-frames", "1", "--frame-timeout", "50"});
-        Panel panel(sim, 100);
+        SimPanel panel(sim, 100);
         QVERIFY(panel.protocol.SendCommand(3, 500));
         QCOMPARE(sim.State().value("P3"), 500);
 
@@ -138,7 +123,7 @@ private slots:
     void deviceVanishingKeepsPendingValues() {
         // Enter handshake, one command, one pending slot: then the adapter is pulled.
         SimProcess sim({"--baud", "0", "--vanish-after", "3", "--return-after", "200"});
-        Panel panel(sim, 150);
+        SimPanel panel(sim, 150);
         QVERIFY(panel.protocol.Handshake(1));
         QVERIFY(panel.protocol.SendCommand(15, 2));
         panel.cache.StoreCommandValue(1, 7000000);
@@ -168,7 +153,7 @@ private slots:
 
     void silentGeneratorFailsEveryAttempt() {
         SimProcess sim({"--baud", "0", "--silent"});
-        Panel panel(sim, 50);
+        SimPanel panel(sim, 50);
         panel.cache.SetLastResult(true);
         QVERIFY(!panel.protocol.Handshake(1));
         QVERIFY(!panel.cache.LastResult());

@@ -7,24 +7,12 @@
 #include "tests/common/Files.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/sim/SimPanel.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-struct Panel {
-    TCommPortDriver driver;
-    RegisterCache cache;
-    CommandProtocol protocol{driver, cache};
-
-    explicit Panel(const SimProcess &sim) {
-        driver.SetComPortDevice(sim.LinkPath());
-        driver.SetInputTimeout(150);
-        driver.SetOutputTimeout(150);
-        driver.OpenPort();
-    }
-};
 
 // The scheduler's state letter of a process: 'S' while it sleeps, 'R' while it runs or waits
 // for a core.
@@ -44,7 +32,7 @@ private slots:
     // unplugs it, as inside a send of every slot: it must sleep, not spin, once it is gone.
     void idlesOnceVanished() {
         SimProcess sim({"--vanish-after", "1"});
-        Panel panel(sim);
+        SimPanel panel(sim, 150);
         for (int command : {3, 5, 6})
             panel.cache.SetCommandValue(quint8(command), 100 + command);
         QVERIFY(!panel.protocol.SendAll());
@@ -60,7 +48,7 @@ private slots:
 
     void vanishesAgainAfterEachReturn() {
         SimProcess sim({"--baud", "0", "--vanish-after", "2", "--return-after", "100"});
-        Panel panel(sim);
+        SimPanel panel(sim, 150);
         for (int round = 1; round <= 3; ++round) {
             QVERIFY2(panel.driver.IsPortOpen() || panel.driver.OpenPort(),
                      qPrintable(QString("round %1").arg(round)));
@@ -86,7 +74,7 @@ private slots:
         QCOMPARE(state.value("P17"), 1);
         QCOMPARE(state.value("W0"), 0x100144f);
 
-        Panel panel(sim);
+        SimPanel panel(sim, 150);
         QVERIFY(panel.protocol.SendCommand(5, 900));
         state = sim.State();
         QCOMPARE(state.value("Frames"), 8);
