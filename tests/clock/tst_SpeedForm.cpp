@@ -402,9 +402,10 @@ private slots:
 
     // The window waits on the generator under the wait cursor, and shows the outcome without it.
     void waitCursorOnTheGenerator() {
-        ClockDialog dialog;
+        // Declared before the dialog: its last exchanges still pass the filter.
         int bytes = 0;
         bool waitingEveryByte = true;
+        ClockDialog dialog;
         dialog.generator.port.ReplyFilter = [&](quint8, const QByteArray &reply) {
             const QCursor *cursor = QApplication::overrideCursor();
             waitingEveryByte = waitingEveryByte && cursor && cursor->shape() == Qt::WaitCursor;

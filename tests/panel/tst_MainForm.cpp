@@ -515,9 +515,9 @@ private slots:
 
     // A message box opened during a tick runs an event loop: a tick arriving there waits.
     void tickNeverRunsInsideATick() {
+        int nested = 0; // outlives the panel, whose last exchanges still pass the filter
         PanelUnderTest panel;
         panel.Start();
-        int nested = 0;
         panel.port.port.ReplyFilter = [&](quint8, const QByteArray &reply) {
             const QByteArray before = panel.Sent();
             panel.Main().Timer1Timer();
