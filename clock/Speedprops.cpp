@@ -66,7 +66,12 @@ TSpeedForm::TSpeedForm(TConnectionForm &connection, QWidget *parent)
     Recalculate();
 }
 
-TSpeedForm::~TSpeedForm() = default;
+TSpeedForm::~TSpeedForm() {
+    // The dialog's own destructor hides it, which takes the focus from an entry; by then this
+    // window's handlers are gone and must not be called.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TSpeedForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
