@@ -7,6 +7,7 @@
 //   bench_idle [--idle_seconds=60]      (shorter only to try things out; the figure is 60 s)
 
 #include "platform/IniFiles.h"
+#include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
 
 #include <QCoreApplication>
@@ -82,11 +83,7 @@ public:
     explicit TPanelRun(const SimProcess &sim) {
         const QString program = dir_.filePath("veltrane");
         QFile::copy(QStringLiteral(VELTRANE_PANEL_EXECUTABLE), program);
-        TIniFile ini(dir_.filePath("veltrane.ini"));
-        ini.WriteInteger("Connection", "Port", 0);
-        ini.WriteBool("Connection", "AutoConnect", true);
-        ini.WriteString("Ports", "COM1", sim.LinkPath());
-        ini.UpdateFile();
+        WritePanelIni(dir_.filePath("veltrane.ini"), true, sim.LinkPath());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("XDG_RUNTIME_DIR", dir_.path());

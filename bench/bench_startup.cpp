@@ -14,6 +14,7 @@
 // opened and the figure is the window's own cost.
 
 #include "platform/IniFiles.h"
+#include "tests/common/PanelIni.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -232,10 +233,7 @@ private:
             return {WindowName(window), std::to_string(width_), std::to_string(height_)};
         const QString path = dir_.filePath("veltrane.ini");
         QFile::remove(path);
-        TIniFile ini(path);
-        ini.WriteInteger("Connection", "Port", 0);
-        ini.WriteBool("Connection", "AutoConnect", false);
-        ini.UpdateFile();
+        WritePanelIni(path, false);
         return {WindowName(window), path.toStdString()};
     }
 

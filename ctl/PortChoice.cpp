@@ -13,10 +13,8 @@
 
 namespace {
 
-// The panel's program and the keys it keeps its chosen port under.
+// The panel's program.
 const QString PanelProgramName = QStringLiteral("veltrane");
-const QString ConnectionSection = QStringLiteral("Connection");
-const QString PortKey = QStringLiteral("Port");
 
 constexpr int PortCount = TCommPortDriver::LastComPort - TCommPortDriver::FirstComPort + 1;
 
@@ -31,7 +29,7 @@ TLinkTarget ComPortTarget(int comPort, const TIniFile &ini) {
 
 TParsed<TLinkTarget> ChoosePort(const std::optional<QString> &port, const TIniFile &ini) {
     if (!port) {
-        const int index = qBound(0, ini.ReadInteger(ConnectionSection, PortKey, 0), PortCount - 1);
+        const int index = qBound(0, ReadConnectionSettings(ini).PortIndex, PortCount - 1);
         return Parsed(ComPortTarget(index + 1, ini));
     }
     static const QRegularExpression comName(QStringLiteral("^COM(\\d+)$"),

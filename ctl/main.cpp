@@ -7,6 +7,7 @@
 #include "ctl/Session.h"
 #include "platform/ComDrv32.h"
 #include "platform/IniFiles.h"
+#include "platform/TerminateSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,49 +18,31 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-int signalPipe[2] = {-1, -1};
-
-void OnInterrupt(int) {
-    interrupted = 1;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 // Ctrl+C and a terminal's end stop a run between two exchanges, so the link is still left; so
 // does a reader of the output that went away.
 void CatchInterrupts() {
     std::signal(SIGPIPE, SIG_IGN);
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    CatchTerminateSignals();
 }
 
 // A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
 // does between its exchanges, and notices a device that goes away.
 bool Wait(qint64 ms) {
-    if (interrupted)
+    if (TerminateSignalArrived())
         return false;
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
     std::unique_ptr<QSocketNotifier> notifier;
-    if (signalPipe[0] >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    if (TerminateSignalSocket() >= 0) {
+        notifier =
+            std::make_unique<QSocketNotifier>(TerminateSignalSocket(), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     }
     loop.exec();
-    return !interrupted;
+    return !TerminateSignalArrived();
 }
 
 TParsed<QString> ReadScript(const QString &name) {
@@ -106,7 +89,7 @@ int main(int argc, char **argv) {
         return BadInput(err, target.Error);
 
     CatchInterrupts();
-    TSessionIo io{out, err, Wait, [] { return interrupted != 0; }, {}};
+    TSessionIo io{out, err, Wait, [] { return TerminateSignalArrived(); }, {}};
     if (options->DryRun) {
         TDryRunPort port;
         return TSession(port, io).Run(*target, *steps);

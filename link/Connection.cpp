@@ -11,6 +11,9 @@
 namespace {
 
 const QString PortsSection = QStringLiteral("Ports");
+const QString ConnectionSection = QStringLiteral("Connection");
+const QString PortKeyName = QStringLiteral("Port");
+const QString AutoConnectKey = QStringLiteral("AutoConnect");
 constexpr int PortCount = 16;
 
 QString PortKey(int index) {
@@ -29,6 +32,16 @@ bool ReconnectLink(LinkPort &port, CommandProtocol &protocol, bool connect, int 
     port.SelectPort(comPort, device);
     port.OpenPort(); // a port that did not open fails the handshake at once
     return protocol.Handshake(1);
+}
+
+TConnectionSettings ReadConnectionSettings(const TIniFile &ini) {
+    return {ini.ReadInteger(ConnectionSection, PortKeyName, 0),
+            ini.ReadBool(ConnectionSection, AutoConnectKey, true)};
+}
+
+void WriteConnectionSettings(TIniFile &ini, const TConnectionSettings &settings) {
+    ini.WriteInteger(ConnectionSection, PortKeyName, settings.PortIndex);
+    ini.WriteBool(ConnectionSection, AutoConnectKey, settings.AutoConnect);
 }
 
 QMap<int, QString> ReadPortDevices(const TIniFile &ini) {

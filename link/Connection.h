@@ -15,6 +15,15 @@ class TIniFile;
 bool ReconnectLink(LinkPort &port, CommandProtocol &protocol, bool connect, int comPort,
                    const QString &device);
 
+// Section "Connection": the chosen port index 0..15 (COM1..COM16, as stored: callers bound it)
+// and whether the link opens at start.
+struct TConnectionSettings {
+    int PortIndex = 0;
+    bool AutoConnect = true;
+};
+TConnectionSettings ReadConnectionSettings(const TIniFile &ini);
+void WriteConnectionSettings(TIniFile &ini, const TConnectionSettings &settings);
+
 // Section "Ports": the device each of COM1..COM16 stands for, keyed by the port index 0..15,
 // for the keys the file holds.
 QMap<int, QString> ReadPortDevices(const TIniFile &ini);

@@ -8,14 +8,6 @@
 
 #include "ui_Prefs.h"
 
-namespace {
-
-const QString ConnectionSection = QStringLiteral("Connection");
-const QString PortKey = QStringLiteral("Port");
-const QString AutoConnectKey = QStringLiteral("AutoConnect");
-
-} // namespace
-
 LinkPort &TConnectionForm::PortOf(const TConnectionOptions &options, TDriverLinkPort &driverPort) {
     return options.Port ? *options.Port : driverPort;
 }
@@ -113,8 +105,9 @@ void TConnectionForm::TryReconnect() {
 void TConnectionForm::FormCreate() {
     {
         const TIniFile ini(iniFileName_);
-        SetPortIndex(ini.ReadInteger(ConnectionSection, PortKey, 0));
-        SetAutoConnect(ini.ReadBool(ConnectionSection, AutoConnectKey, true));
+        const TConnectionSettings settings = ReadConnectionSettings(ini);
+        SetPortIndex(settings.PortIndex);
+        SetAutoConnect(settings.AutoConnect);
         namedDevices_ = ReadPortDevices(ini);
     }
     ShowPortDevice();
@@ -143,8 +136,7 @@ void TConnectionForm::FormDestroy() {
 
 void TConnectionForm::WriteConnectionSettings() {
     TIniFile ini(iniFileName_);
-    ini.WriteInteger(ConnectionSection, PortKey, GetPortIndex());
-    ini.WriteBool(ConnectionSection, AutoConnectKey, GetAutoConnect());
+    ::WriteConnectionSettings(ini, {GetPortIndex(), GetAutoConnect()});
     WritePortDevices(ini, namedDevices_);
     ini.UpdateFile();
 }

@@ -45,6 +45,11 @@ template <typename T> T *FindControl(const QObject *parent, const QString &name)
     return control;
 }
 
+// The INI section of memory letter 0..9 (A..J).
+QString MemorySection(int letter) {
+    return QStringLiteral("Section%1").arg(letter);
+}
+
 // Menu texts are shown as they are stored: an "&" is a letter, not a shortcut mark.
 QString MenuText(const QString &caption) {
     QString text = caption;
@@ -96,6 +101,14 @@ void TMainForm::FormCreate() {
     for (int number : Settings)
         buttons_[number] = FindControl<TTorryButton>(this, QStringLiteral("Btn%1").arg(number));
     buttons_[Connected] = ui_->Btn41;
+    // The digit keys are SpeedButton1..SpeedButton10 and carry their digit as Tag.
+    for (int digit = 0; digit < int(digitKeys_.size()); ++digit)
+        digitKeys_[digit] =
+            FindControl<QToolButton>(this, QStringLiteral("SpeedButton%1").arg(digit + 1));
+    typingKeys_.assign(digitKeys_.begin(), digitKeys_.end());
+    typingKeys_.insert(typingKeys_.end(),
+                       {ui_->SpeedButton11, ui_->SpeedButton12, ui_->SpeedButton14,
+                        ui_->SpeedButton15, ui_->SpeedButton16});
 }
 
 void TMainForm::ConnectHandlers() {
@@ -133,10 +146,7 @@ void TMainForm::ConnectHandlers() {
     connect(ui_->Knob2, &TKnob::OnChange, this, &TMainForm::Knob2Change);
     connect(ui_->ArrowKey1, &TArrowKey::OnChange, this, &TMainForm::ArrowKey1Change);
     connect(ui_->ArrowKey2, &TArrowKey::OnChange, this, &TMainForm::ArrowKey2Change);
-    for (QToolButton *key :
-         {ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton3, ui_->SpeedButton4,
-          ui_->SpeedButton5, ui_->SpeedButton6, ui_->SpeedButton7, ui_->SpeedButton8,
-          ui_->SpeedButton9, ui_->SpeedButton10})
+    for (QToolButton *key : digitKeys_)
         connect(key, &QToolButton::clicked, this, [this, key] { SpeedButton1Click(key); });
     connect(ui_->SpeedButton13, &QToolButton::clicked, this, &TMainForm::SpeedButton13Click);
     connect(ui_->SpeedButton11, &QToolButton::clicked, this, &TMainForm::SpeedButton11Click);
@@ -144,6 +154,12 @@ void TMainForm::ConnectHandlers() {
     connect(ui_->SpeedButton12, &QToolButton::clicked, this, &TMainForm::SpeedButton12Click);
     connect(ui_->SpeedButton14, &QToolButton::clicked, this, &TMainForm::SpeedButton14Click);
     connect(ui_->SpeedButton16, &QToolButton::clicked, this, &TMainForm::SpeedButton16Click);
+}
+
+// Both items of a letter show its description.
+void TMainForm::ShowMemoryCaption(int letter, const QString &caption) {
+    MemoryItem(letter, 1)->setText(MenuText(caption));
+    MemoryItem(letter, 2)->setText(MenuText(caption));
 }
 
 QAction *TMainForm::MemoryItem(int letter, int submenu) const {
@@ -184,11 +200,7 @@ void TMainForm::ShowKeypad() {
     for (QWidget *control :
          std::initializer_list<QWidget *>{ui_->Knob1, ui_->ArrowKey1, ui_->Knob2, ui_->ArrowKey2})
         control->setEnabled(!typing);
-    for (QToolButton *key :
-         {ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton3, ui_->SpeedButton4,
-          ui_->SpeedButton5, ui_->SpeedButton6, ui_->SpeedButton7, ui_->SpeedButton8,
-          ui_->SpeedButton9, ui_->SpeedButton10, ui_->SpeedButton11, ui_->SpeedButton12,
-          ui_->SpeedButton14, ui_->SpeedButton15, ui_->SpeedButton16})
+    for (QToolButton *key : typingKeys_)
         key->setEnabled(typing);
 }
 
@@ -301,13 +313,12 @@ void TMainForm::UpdateTitle() {
 
 void TMainForm::LoadMemoryCaptions(const TIniFile &Ini) {
     for (int t = 0; t < 10; ++t) {
-        const QString section = QStringLiteral("Section%1").arg(t);
+        const QString section = MemorySection(t);
         const QString caption =
             Ini.SectionExists(section)
                 ? Ini.ReadString(section, QStringLiteral("SectionName"), NotAssigned)
                 : NotAssigned;
-        MemoryItem(t, 1)->setText(MenuText(caption));
-        MemoryItem(t, 2)->setText(MenuText(caption));
+        ShowMemoryCaption(t, caption);
     }
 }
 
@@ -556,31 +567,32 @@ void TMainForm::keyPressEvent(QKeyEvent *event) {
     FormKeyPress(key);
 }
 
-bool TMainForm::RunDataForm() {
-    return windows_.Data && windows_.Data->exec() == QDialog::Accepted;
+bool TMainForm::EditSetupInfo(const QDateTime &created) {
+    TConnectionForm &connection = *windows_.Connection;
+    if (!windows_.Data)
+        return false;
+    windows_.Data->SetDescription(connection.Description());
+    windows_.Data->SetCreated(created);
+    if (windows_.Data->exec() != QDialog::Accepted)
+        return false;
+    connection.SetDescription(windows_.Data->GetDescription());
+    connection.SetCreated(windows_.Data->GetCreated());
+    return true;
 }
 
 void TMainForm::SaveItem(QAction *Sender) {
     const int letter = Sender->property("Tag").toInt();
-    const QString section = QStringLiteral("Section%1").arg(letter);
+    if (!EditSetupInfo(QDateTime::currentDateTime()))
+        return;
     TConnectionForm &connection = *windows_.Connection;
-    if (!windows_.Data)
-        return;
-    windows_.Data->SetDescription(connection.Description());
-    windows_.Data->SetCreated(QDateTime::currentDateTime());
-    if (!RunDataForm())
-        return;
-    connection.SetDescription(windows_.Data->GetDescription());
-    connection.SetCreated(windows_.Data->GetCreated());
-    MemoryItem(letter, 1)->setText(MenuText(connection.Description()));
-    MemoryItem(letter, 2)->setText(MenuText(connection.Description()));
+    ShowMemoryCaption(letter, connection.Description());
     UpdateTitle();
     TIniFile ini(iniFileName_);
-    connection.SaveSetup(ini, section);
+    connection.SaveSetup(ini, MemorySection(letter));
 }
 
 void TMainForm::RecallItem(QAction *Sender) {
-    const QString section = QStringLiteral("Section%1").arg(Sender->property("Tag").toInt());
+    const QString section = MemorySection(Sender->property("Tag").toInt());
     const TIniFile ini(iniFileName_);
     if (!ini.SectionExists(section))
         return;
@@ -592,14 +604,6 @@ void TMainForm::RecallItem(QAction *Sender) {
 }
 
 void TMainForm::Properties2Click() {
-    TConnectionForm &connection = *windows_.Connection;
-    if (!windows_.Data)
-        return;
-    windows_.Data->SetDescription(connection.Description());
-    windows_.Data->SetCreated(connection.Created());
-    if (!RunDataForm())
-        return;
-    connection.SetDescription(windows_.Data->GetDescription());
-    connection.SetCreated(windows_.Data->GetCreated());
-    UpdateTitle();
+    if (EditSetupInfo(windows_.Connection->Created()))
+        UpdateTitle();
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -121,8 +122,11 @@ private:
     void ShowKeypad();
     void KnobChange(int knob, TKnob *Sender);
     void ArrowKeyChange(int pad, TArrowButton Button);
-    bool RunDataForm();
+    // Shows the setup in use in the "Data properties" dialog and takes it back unless the user
+    // cancels; false then.
+    bool EditSetupInfo(const QDateTime &created);
     QAction *MemoryItem(int letter, int submenu) const;
+    void ShowMemoryCaption(int letter, const QString &caption);
     void SendSwitch(quint8 command, qint32 value);
     void ShowModal(QDialog *dialog);
     void SetStatusText(int panel, const QString &text);
@@ -137,6 +141,9 @@ private:
     std::array<TTorryButton *, FunctionCount> FunctionButtons{};
     std::array<TTorryButton *, ParameterCount> ParameterButtons{};
     std::array<TTorryButton *, PanelButtons::Count> buttons_{};
+    // The keys "0".."9", and every key enabled only while a number is typed ("ESC" included).
+    std::array<QToolButton *, 10> digitKeys_{};
+    std::vector<QToolButton *> typingKeys_;
     std::array<QLabel *, 3> statusPanels_{};
     bool activated_ = false;
     bool inTick_ = false;

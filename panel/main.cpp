@@ -6,48 +6,24 @@
 #include "panel/Program.h"
 #include "platform/IniPath.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminateSignals.h"
 
-#ifdef Q_OS_UNIX
 #include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace {
-
-#ifdef Q_OS_UNIX
-
-int signalPipe[2] = {-1, -1};
-
-void OnTerminate(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 // A terminal's Ctrl+C and a session's end close the panel as its close box does, so the last
 // state is saved and the generator is left properly.
 void CloseOnTerminate(QWidget &window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    CatchTerminateSignals();
+    if (TerminateSignalSocket() < 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+    auto *notifier = new QSocketNotifier(TerminateSignalSocket(), QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [notifier, &window] {
+        notifier->setEnabled(false);
         window.close();
     });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 }
-#else
-// Windows ends a program's session through its windows, which close as the user closes them.
-void CloseOnTerminate(QWidget &) {}
-#endif
 
 } // namespace
 

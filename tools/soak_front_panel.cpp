@@ -21,6 +21,7 @@
 #include "platform/RuleViolation.h"
 #include "platform/Torrybtn.h"
 #include "sim/GeneratorModel.h"
+#include "tests/common/PanelIni.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -410,15 +411,9 @@ private:
 };
 
 bool TSoak::Start() {
-    {
-        TIniFile ini(iniPath_);
-        ini.WriteInteger("Connection", "Port", 0);
-        // The counting port is bound to the connection window's own driver once the window is
-        // there; the link is switched on after that, as the user does with "Connected".
-        ini.WriteBool("Connection", "AutoConnect", false);
-        ini.WriteString("Ports", "COM1", generator_.LinkPath());
-        ini.UpdateFile();
-    }
+    // The counting port is bound to the connection window's own driver once the window is
+    // there; the link is switched on after that, as the user does with "Connected".
+    WritePanelIni(iniPath_, false, generator_.LinkPath());
     SetMessageBoxFunction([this](QWidget *, const QString &, const QString &text) {
         messages_ << QStringLiteral("edit %1: %2").arg(edits_).arg(text);
     });

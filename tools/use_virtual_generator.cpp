@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     const QString link = QString::fromLocal8Bit(argv[2]);
     try {
         TIniFile ini(iniPath);
-        const int index = qBound(0, ini.ReadInteger("Connection", "Port", 0), 15);
+        const int index = qBound(0, ReadConnectionSettings(ini).PortIndex, 15);
         QMap<int, QString> devices = ReadPortDevices(ini);
         if (!devices.value(index).trimmed().isEmpty()) {
             std::printf("COM%d stays %s\n", index + 1, qPrintable(devices.value(index)));
@@ -30,8 +30,7 @@ int main(int argc, char **argv) {
         }
         devices.insert(index, link);
         WritePortDevices(ini, devices);
-        ini.WriteInteger("Connection", "Port", index);
-        ini.WriteBool("Connection", "AutoConnect", true);
+        WriteConnectionSettings(ini, {index, true});
         ini.UpdateFile();
         std::printf("COM%d is now the virtual generator at %s\n", index + 1, qPrintable(link));
     } catch (const ERuleViolation &e) {

@@ -8,6 +8,7 @@
 #include "platform/Torrybtn.h"
 #include "tests/common/MemoryLinkPort.h"
 #include "tests/common/MessageRecorder.h"
+#include "tests/common/PanelIni.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,11 +49,7 @@ struct PanelUnderTest {
     MessageRecorder messages;
     std::unique_ptr<TPanelProgram> program;
 
-    explicit PanelUnderTest(bool autoConnect = true) {
-        TIniFile ini(iniPath);
-        ini.WriteBool("Connection", "AutoConnect", autoConnect);
-        ini.UpdateFile();
-    }
+    explicit PanelUnderTest(bool autoConnect = true) { WritePanelIni(iniPath, autoConnect); }
     // The program as it starts: the windows made, the main window activated.
     void Start() {
         TConnectionOptions options;

@@ -5,6 +5,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Torrybtn.h"
 #include "tests/common/MessageRecorder.h"
+#include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 
@@ -34,15 +35,6 @@ bool HoldsDesignState(const QMap<QString, qint64> &state) {
     return true;
 }
 
-// An INI file that points COM1 at the simulator's link and connects at start.
-void WritePanelIni(const QString &path, const SimProcess &sim) {
-    TIniFile ini(path);
-    ini.WriteInteger("Connection", "Port", 0);
-    ini.WriteBool("Connection", "AutoConnect", true);
-    ini.WriteString("Ports", "COM1", sim.LinkPath());
-    ini.UpdateFile();
-}
-
 // The program's windows on the simulator's link with short time-outs, started and past their
 // first tick: the link entered and the fifteen settings sent.
 struct PanelOnSim {
@@ -52,7 +44,7 @@ struct PanelOnSim {
 
     explicit PanelOnSim(const SimProcess &sim) {
         const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, sim);
+        WritePanelIni(iniPath, true, sim.LinkPath());
         TConnectionOptions options;
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(iniPath, options);
@@ -77,7 +69,7 @@ private slots:
         SimProcess sim({"--baud", "0"});
         QTemporaryDir dir;
         const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, sim);
+        WritePanelIni(iniPath, true, sim.LinkPath());
         MessageRecorder messages;
         auto program = std::make_unique<TPanelProgram>(iniPath);
         QVERIFY(program->ConnectionForm.IsConnected());
@@ -146,7 +138,7 @@ private slots:
         QTemporaryDir dir;
         const QString program = dir.filePath("veltrane");
         QVERIFY(QFile::copy(VELTRANE_PANEL_EXECUTABLE, program));
-        WritePanelIni(dir.filePath("veltrane.ini"), sim);
+        WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
         QProcess panel;
         panel.setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
