@@ -6,6 +6,7 @@
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
 #include "tests/common/Files.h"
+#include "tests/common/MemoryLinkPort.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 
@@ -21,27 +22,8 @@ namespace {
 const QByteArray ReadHeaderRequest = QByteArray::fromHex("31000031");
 
 // The in-memory generator as the link's port; the link opens with the window when asked to.
-class GeneratorPort : public LinkPort {
+class GeneratorPort : public MemoryLinkPort {
 public:
-    GeneratorModel model;
-    MemoryPort port{model};
-
-    GeneratorPort() { port.SetOpen(false); }
-
-    void SelectPort(int, const QString &) override {}
-    bool OpenPort() override {
-        port.SetOpen(true);
-        return true;
-    }
-    void ClosePort() override { port.SetOpen(false); }
-    QSerialPort::SerialPortError OpenError() const override { return QSerialPort::NoError; }
-    bool IsPortOpen() const override { return port.IsPortOpen(); }
-    bool SendByte(quint8 b) override { return port.SendByte(b); }
-    bool ReceiveByte(quint8 &b) override { return port.ReceiveByte(b); }
-    void DiscardUntilQuiet(int quietMs, int giveUpMs) override {
-        port.DiscardUntilQuiet(quietMs, giveUpMs);
-    }
-
     // The generator answers the readback with this header word.
     void AnswerReadback(quint32 header) {
         port.ReplyFilter = [header](quint8, const QByteArray &reply) {
