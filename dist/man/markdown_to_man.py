@@ -139,8 +139,8 @@ def take_item(lines, i):
 
 
 def escape(text, literal=False):
-    """roff text: backslashes kept, a dash that starts a word (an option, a minus) is a minus,
-    every other character beyond ASCII named by its code point."""
+    """roff text: a backslash shows as one; a dash that starts a word (an option, a minus) is a
+    minus, and in LITERAL text every dash is; characters beyond ASCII named by code point."""
     text = text.replace("\\", "\\e")
     text = text.replace("-", "\\-") if literal else re.sub(r"(?<![\w-])-|(?<=-)-", r"\\-", text)
     return "".join(c if ord(c) < 128 else f"\\[u{ord(c):04X}]" for c in text)
@@ -208,8 +208,9 @@ def render_table(lines):
     if any("@" in cell for r in rows for cell in r):
         raise PageError(f"'@' separates table cells: {lines[0]}")
     widths, wrapped = column_widths(rows)
-    spec = [f"lw({w}n)" if wrapped else "l" for w in widths]
-    out = [".TS", "tab(@);", " ".join(s.replace("l", "lb", 1) for s in spec), " ".join(spec) + "."]
+    formats = [f"lw({w}n)" if wrapped else "l" for w in widths]
+    header = " ".join(f.replace("l", "lb", 1) for f in formats)
+    out = [".TS", "tab(@);", header, " ".join(formats) + "."]
     for n, row in enumerate(rows):
         cells = [text_line(inline(c)) for c in row]
         out.append("@".join(f"T{{\n{c}\nT}}" if wrapped else c for c in cells))

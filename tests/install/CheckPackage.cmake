@@ -26,7 +26,7 @@ endfunction()
 # No error, and no warning but those kept.
 function(expect_lintian_clean deb)
     find_program(LINTIAN lintian REQUIRED)
-    # lintian refuses to run as root, as CI does, unless told that it may.
+    # CI runs as root, which lintian warns about unless told that it may.
     execute_process(COMMAND ${LINTIAN} --allow-root --info ${deb} OUTPUT_VARIABLE output
                     ERROR_VARIABLE output)
     message(STATUS "lintian ${deb}:\n${output}")
