@@ -1,0 +1,94 @@
+# Makes the Debian package from the build tree, as scripts/package does, and checks it with
+# Debian's own tools: lintian, appstreamcli, desktop-file-validate and man; then unpacks it and
+# checks what lands where.
+#   cmake -D BUILD_DIR=... -D WORK=... -D CPACK=... -D VERSION=... -P CheckPackage.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Layout.cmake)
+
+# lintian's warnings that the package keeps, each for its reason (none yet).
+set(kept_warnings "")
+
+function(make_package out)
+    file(REMOVE_RECURSE ${WORK})
+    execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(deb ${WORK}/veltrane_${VERSION}_${arch}.deb)
+    if(NOT result EQUAL 0 OR NOT EXISTS ${deb})
+        message(FATAL_ERROR "cpack made no ${deb}: exit ${result}\n${output}")
+    endif()
+    set(${out} ${deb} PARENT_SCOPE)
+endfunction()
+
+# No error, and no warning but those kept.
+function(expect_lintian_clean deb)
+    find_program(LINTIAN lintian REQUIRED)
+    # CI runs as root, which lintian warns about unless told that it may.
+    execute_process(COMMAND ${LINTIAN} --allow-root --info ${deb} OUTPUT_VARIABLE output
+                    ERROR_VARIABLE output)
+    message(STATUS "lintian ${deb}:\n${output}")
+    string(REPLACE ";" "," output "${output}")
+    string(REPLACE "\n" ";" lines "${output}")
+    foreach(line ${lines})
+        if(line MATCHES "^E: ")
+            message(SEND_ERROR "lintian: ${line}")
+        elseif(line MATCHES "^W: [^ ]+: ([^ ]+)" AND NOT CMAKE_MATCH_1 IN_LIST kept_warnings)
+            message(SEND_ERROR "lintian: ${line}")
+        endif()
+    endforeach()
+endfunction()
+
+# The programs need the Qt libraries they link; dpkg-shlibdeps finds them.
+function(expect_computed_dependencies deb)
+    execute_process(COMMAND dpkg-deb -f ${deb} Depends OUTPUT_VARIABLE depends)
+    foreach(library libc6 libqt6core6 libqt6widgets6 libqt6serialport6)
+        if(NOT depends MATCHES "(^|[ ,])${library}( |,|$)")
+            message(SEND_ERROR "Depends lacks ${library}: ${depends}")
+        endif()
+    endforeach()
+endfunction()
+
+# man renders each page as lintian has it rendered: any warning of groff's fails.
+function(expect_pages_render root)
+    find_program(MAN man REQUIRED)
+    file(GLOB pages ${root}/usr/share/man/man1/*.1.gz)
+    foreach(page ${pages})
+        expect_accepted(${page} RENDERS
+            COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+                    ${MAN} --warnings -E UTF-8 -Tutf8 -Z -l)
+    endforeach()
+endfunction()
+
+# The changelog's latest entry is the package's version.
+function(expect_changelog_entry root)
+    execute_process(COMMAND gzip -dc ${root}/usr/share/doc/veltrane/changelog.gz
+                    OUTPUT_VARIABLE changelog)
+    if(NOT changelog MATCHES "^veltrane \\(${VERSION}\\) ")
+        string(REGEX MATCH "^[^\n]*" first "${changelog}")
+        message(SEND_ERROR "dist/debian/changelog: the latest entry is \"${first}\", "
+                           "not version ${VERSION}")
+    endif()
+endfunction()
+
+make_package(deb)
+expect_lintian_clean(${deb})
+expect_computed_dependencies(${deb})
+
+set(root ${WORK}/root)
+execute_process(COMMAND dpkg -x ${deb} ${root} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg -x ${deb}: exit ${result}")
+endif()
+expect_installed(${root}/usr)
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+expect_accepted(${root}/usr/share/metainfo/io.github.veltrane.panel.metainfo.xml
+                COMMAND ${APPSTREAMCLI} validate --no-net)
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+expect_accepted(${root}/usr/share/applications/veltrane.desktop QUIET
+                COMMAND ${DESKTOP_FILE_VALIDATE})
+expect_pages_render(${root})
+expect_changelog_entry(${root})
+file(REMOVE_RECURSE ${WORK})
