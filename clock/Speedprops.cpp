@@ -4,7 +4,6 @@
 #include "link/ClockTransfer.h"
 #include "link/Prefs.h"
 #include "platform/MessageBox.h"
-#include "platform/WaitCursor.h"
 
 #include "ui_Speedprops.h"
 
@@ -81,19 +80,43 @@ void TSpeedForm::showEvent(QShowEvent *event) {
 }
 
 void TSpeedForm::FormActivate() {
-    if (connection_.IsConnected()) {
-        std::optional<quint32> header;
-        {
-            TWaitCursor wait;
-            header = connection_.ReadConfigWord(HeaderWordAddress);
-        }
+    ShowChipLimit(ChipLimit());
+    Recalculate();
+    if (!connection_.IsConnected())
+        return;
+    SetBusy(QStringLiteral("Reading the generator's clock..."));
+    connection_.ReadConfigWord(HeaderWordAddress, this, [this](std::optional<quint32> header) {
+        SetBusy(QString());
         // A reply that did not come whole is no setting: the entries stay as they were, as
         // with the link down.
         if (header)
             ApplyClockHeader(DecodeClockHeader(*header));
+        ShowChipLimit(ChipLimit());
+        Recalculate();
+    });
+}
+
+void TSpeedForm::SetBusy(const QString &doing) {
+    // While the generator is asked, nothing the answer would overwrite or depend on can be
+    // changed, and the dialog stays open until the answer came.
+    busy_ = !doing.isEmpty();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui_->BtnASQ, ui_->BtnAST, ui_->QuartzVal, ui_->PLLBypassed, ui_->CancelBtn})
+        control->setEnabled(!busy_);
+    if (busy_) {
+        ui_->PLLVal->setEnabled(false);
+        ui_->FlashBtn->setEnabled(false);
+        ui_->Note->setText(doing);
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        Recalculate();
     }
-    ShowChipLimit(ChipLimit());
-    Recalculate();
+}
+
+void TSpeedForm::reject() {
+    if (!busy_)
+        QDialog::reject();
 }
 
 void TSpeedForm::ApplyClockHeader(const TClockHeader &header) {
@@ -164,15 +187,12 @@ void TSpeedForm::FlashBtnClick() {
     const TClockConfig config =
         ClockConfigFor({ui_->BtnASQ->isChecked(), ui_->QuartzVal->Value(), ui_->PLLVal->Value(),
                         ui_->PLLVal->isEnabledTo(this)});
-    bool flashed = false;
-    {
-        TWaitCursor wait;
-        flashed =
-            connection_.FlashClockConfig(config.ChipVariant, config.Crystal, config.PllControl,
-                                         config.MaxOutput, config.Second, config.Factors);
-    }
-    ShowMessageBox(ClockUpdateTitle,
-                   flashed ? QStringLiteral("Parameters flashed succesfully")
-                           : QStringLiteral("Parameters not flashed!"),
-                   this);
+    SetBusy(QStringLiteral("Flashing the clock configuration..."));
+    connection_.FlashClockConfig(config, this, [this](bool flashed) {
+        SetBusy(QString());
+        ShowMessageBox(ClockUpdateTitle,
+                       flashed ? QStringLiteral("Parameters flashed succesfully")
+                               : QStringLiteral("Parameters not flashed!"),
+                       this);
+    });
 }

@@ -21,6 +21,10 @@ public:
     explicit TSpeedForm(TConnectionForm &connection, QWidget *parent = nullptr);
     ~TSpeedForm() override;
 
+public slots:
+    // Not while the generator is being asked: its answer belongs to this showing.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -39,7 +43,10 @@ private:
     void ShowChipLimit(int limit);
     void ApplyClockHeader(const TClockHeader &header);
     void Recalculate();
+    // Shows what the dialog waits for and locks its controls; an empty text ends the wait.
+    void SetBusy(const QString &doing);
 
     std::unique_ptr<Ui::TSpeedForm> ui_;
     TConnectionForm &connection_;
+    bool busy_ = false;
 };

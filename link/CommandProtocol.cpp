@@ -45,11 +45,23 @@ bool CommandProtocol::IsConnected() const {
 template <typename Attempt> bool CommandProtocol::Exchange(Attempt attempt) {
     bool success = false;
     for (int count = 0; count < Attempts && !success; ++count) {
-        if (lineUnsettled_)
-            port_.DiscardUntilQuiet(RetryQuietMs, RetryGiveUpMs);
+        const QDeadlineTimer giveUpAt =
+            GiveUpAt ? GiveUpAt() : QDeadlineTimer(QDeadlineTimer::Forever);
+        if (count > 0 && giveUpAt.hasExpired())
+            break;
+        if (lineUnsettled_) {
+            const qint64 left = giveUpAt.remainingTime(); // -1: no end set
+            if (left < 0)
+                port_.DiscardUntilQuiet(RetryQuietMs, RetryGiveUpMs);
+            else if (left > 0)
+                port_.DiscardUntilQuiet(int(qMin<qint64>(RetryQuietMs, left)),
+                                        int(qMin<qint64>(RetryGiveUpMs, left)));
+        }
         lineUnsettled_ = false;
         success = attempt();
         lineUnsettled_ = !success;
+        if (AttemptObserver)
+            AttemptObserver(success);
     }
     return success;
 }

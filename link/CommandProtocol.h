@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 class CommPort;
@@ -35,6 +37,14 @@ public:
     bool Handshake(quint8 mode);
     bool SendAll();
     bool SendPending();
+
+    // Told after every attempt whether the generator answered it whole, so a silence shows at
+    // once and not only after the last attempt of an exchange.
+    std::function<void(bool answered)> AttemptObserver;
+    // From the time this gives on, an exchange makes only its first attempt, and the quiet wait
+    // before it ends at the time: the program's end must not wait long for a generator that does
+    // not answer. Asked before every attempt, so it may move while an exchange runs.
+    std::function<QDeadlineTimer()> GiveUpAt;
 
 private:
     // Runs attempts of one exchange until one succeeds; each starts on a quiet line when the one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <array>
 
@@ -9,6 +10,16 @@ struct TCommandSlot {
     qint32 Value = 0;
     bool Valid = false;
     bool Pending = false;
+    // Counts the stores into the slot, so an acknowledgement for a value that was replaced while
+    // it travelled leaves the newer value pending.
+    quint32 Generation = 0;
+};
+
+// A slot's value as it travels to the generator, with the generation it was taken at.
+struct TSlotValue {
+    quint8 Command = 0;
+    qint32 Value = 0;
+    quint32 Generation = 0;
 };
 
 class RegisterCache {
@@ -21,8 +32,27 @@ public:
     qint32 GetCommandValue(quint8 command) const;
     bool IsCommandValid(quint8 command) const { return slots_[command].Valid; }
     bool IsCommandPending(quint8 command) const { return slots_[command].Pending; }
+    quint32 Generation(quint8 command) const { return slots_[command].Generation; }
     // Only an acknowledged send clears a pending mark.
     void ClearPending(quint8 command) { slots_[command].Pending = false; }
+    // The generator acknowledged the value the slot held at that generation: the mark goes only
+    // when nothing was stored since.
+    void ClearPendingIfUnchanged(const TSlotValue &sent) {
+        if (slots_[sent.Command].Generation == sent.Generation)
+            ClearPending(sent.Command);
+    }
+    // A send the generator did not take leaves the value to the next pending send, unless a
+    // newer value was stored meanwhile, which goes out in its own right.
+    void MarkPendingIfUnchanged(const TSlotValue &sent) {
+        if (slots_[sent.Command].Generation == sent.Generation)
+            slots_[sent.Command].Pending = true;
+    }
+    // What a send takes with it: the pending slots, or every valid one, in command order.
+    QList<TSlotValue> PendingSlots() const;
+    QList<TSlotValue> ValidSlots() const;
+    TSlotValue Slot(quint8 command) const {
+        return {command, slots_[command].Value, slots_[command].Generation};
+    }
     // Every valid slot pending again: for a generator that may have lost what it was sent.
     void MarkValidPending() {
         for (TCommandSlot &slot : slots_)

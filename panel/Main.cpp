@@ -8,7 +8,6 @@
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/Torrybtn.h"
-#include "platform/WaitCursor.h"
 
 #include "ui_Main.h"
 
@@ -34,6 +33,7 @@ constexpr int ClientWidth = 720;
 constexpr int ClientHeight = 374;
 constexpr int StatusBarHeight = 19;
 constexpr std::array<int, 3> StatusPanelWidths = {50, 100, 100};
+constexpr int LinkPanel = 1;
 constexpr int ResultPanel = 2;
 
 // A control the panel finds by name; a name missing from the window description is a fault
@@ -78,6 +78,7 @@ TMainForm::TMainForm(const QString &iniFileName, QWidget *parent)
         ui_->SB->addWidget(statusPanels_[i], i + 1 < int(statusPanels_.size()) ? 0 : 1);
     }
     setFixedSize(ClientWidth, ui_->MainMenu1->sizeHint().height() + ClientHeight);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(TimerInterval);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     FormCreate();
@@ -90,6 +91,12 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::SetWindows(const TPanelWindows &windows) {
     windows_ = windows;
+    // The link's state shows the moment the link thread reports it, not only at the next tick.
+    if (windows_.Connection) {
+        connect(windows_.Connection, &TConnectionForm::LinkChanged, this, &TMainForm::ShowLink);
+        connect(windows_.Connection, &TConnectionForm::AnsweringChanged, this,
+                &TMainForm::ShowLink);
+    }
 }
 
 void TMainForm::FormCreate() {
@@ -277,27 +284,39 @@ void TMainForm::Timer1Timer() {
     if (inTick_ || !windows_.Connection)
         return;
     const QScopedValueRollback<bool> inTick(inTick_, true);
-    const TLazyWaitCursor wait;
     if (BlinkCount == 0)
         ActiveDisplay()->BlinkCursor(false);
     BlinkCount = (BlinkCount + 1) % 3;
-    TConnectionForm &connection = *windows_.Connection;
-    if (connection.IsConnected() != ui_->Btn41->LedOn())
-        ui_->Btn41->SetLedOn(connection.IsConnected());
-    if (connection.IsConnected())
-        connection.SendPending();
-    SetStatusText(ResultPanel, connection.LastResult()
+    ShowLink();
+    // The pending slots go to the link thread when it is free, and the outcome shows once they
+    // went; a busy link takes them at a later tick.
+    if (!windows_.Connection->SendPending(this, [this] { ShowLastResult(); }))
+        ShowLastResult();
+}
+
+void TMainForm::ShowLastResult() {
+    SetStatusText(ResultPanel, windows_.Connection->LastResult()
                                    ? QStringLiteral("Last setting was succesful")
                                    : QStringLiteral("Last setting failed"));
 }
 
-void TMainForm::Btn41Click() {
-    TWaitCursor wait;
+void TMainForm::ShowLink() {
     TConnectionForm &connection = *windows_.Connection;
-    if (connection.IsConnected())
+    if (connection.IsConnected() != ui_->Btn41->LedOn())
+        ui_->Btn41->SetLedOn(connection.IsConnected());
+    SetStatusText(LinkPanel, connection.IsConnected() && !connection.Answering()
+                                 ? QStringLiteral("No answer")
+                                 : QString());
+}
+
+void TMainForm::Btn41Click() {
+    TConnectionForm &connection = *windows_.Connection;
+    // Clicks made while the link is busy take effect in turn, each on the state the one before
+    // leaves.
+    const bool connect = !connection.ConnectRequested();
+    if (!connect)
         connection.SendAll();
-    connection.SetConnected(!connection.IsConnected());
-    ui_->Btn41->SetLedOn(connection.IsConnected());
+    connection.SetConnected(connect);
 }
 
 void TMainForm::UpdateTitle() {
@@ -371,22 +390,25 @@ void TMainForm::SetStatusText(int panel, const QString &text) {
 }
 
 void TMainForm::SendFunction() {
-    const TLazyWaitCursor wait;
-    TConnectionForm &connection = *windows_.Connection;
-    if (connection.SendCommand(FunctionCommand, model_.CurrentFunction)) {
-        SetStatusText(ResultPanel, QStringLiteral("Mode set OK"));
-    } else {
-        SetStatusText(ResultPanel, QStringLiteral("Mode set failed"));
-        connection.StoreCommandValue(FunctionCommand, model_.CurrentFunction);
-    }
+    SendSetting(FunctionCommand, model_.CurrentFunction, [this](bool sent) {
+        SetStatusText(ResultPanel,
+                      sent ? QStringLiteral("Mode set OK") : QStringLiteral("Mode set failed"));
+    });
 }
 
 void TMainForm::SendSwitch(quint8 command, qint32 value) {
-    const TLazyWaitCursor wait;
-    TConnectionForm &connection = *windows_.Connection;
-    // A setting the generator did not take stays pending, so the timer sends it again.
-    if (!connection.SendCommand(command, value))
-        connection.StoreCommandValue(command, value);
+    SendSetting(command, value, {});
+}
+
+void TMainForm::SendSetting(quint8 command, qint32 value, std::function<void(bool)> shown) {
+    windows_.Connection->SendCommand(
+        command, value, this, [this, shown = std::move(shown)](bool sent, const TSlotValue &slot) {
+            // A setting the generator did not take stays pending, so the timer sends it again.
+            if (!sent)
+                windows_.Connection->Cache().MarkPendingIfUnchanged(slot);
+            if (shown)
+                shown(sent);
+        });
 }
 
 void TMainForm::FunctionChange(TTorryButton *Sender) {

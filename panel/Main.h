@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,11 @@ private:
     QAction *MemoryItem(int letter, int submenu) const;
     void ShowMemoryCaption(int letter, const QString &caption);
     void SendSwitch(quint8 command, qint32 value);
+    // Sends a setting at once; shown gets the outcome.
+    void SendSetting(quint8 command, qint32 value, std::function<void(bool)> shown);
+    // The "Connected" LED and the generator's silence as the link last reported them.
+    void ShowLink();
+    void ShowLastResult();
     void ShowModal(QDialog *dialog);
     void SetStatusText(int panel, const QString &text);
 
@@ -135,7 +141,7 @@ private:
     QString iniFileName_;
     TPanelModel model_;
     TPanelWindows windows_;
-    QTimer Timer1;
+    QTimer Timer1{this};
     // Counts ticks for the cursor blink, 0..2.
     quint8 BlinkCount = 0;
     std::array<TTorryButton *, FunctionCount> FunctionButtons{};

@@ -1,7 +1,6 @@
 #include "platform/ComDrv32.h"
 
 #include "platform/SerialLatency.h"
-#include "platform/WaitCursor.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -141,13 +140,6 @@ bool TCommPortDriver::ReceiveByte(quint8 &b) {
 }
 
 bool TCommPortDriver::WaitForInput(const QDeadlineTimer &deadline) {
-    const qint64 first = std::min<qint64>(deadline.remainingTime(), TLazyWaitCursor::Moment);
-    if (port_.waitForReadyRead(int(first)))
-        return true;
-    if (port_.error() != QSerialPort::TimeoutError || deadline.hasExpired())
-        return false;
-    port_.clearError();
-    TLazyWaitCursor::Blocked();
     return port_.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())));
 }
 

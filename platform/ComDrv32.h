@@ -56,7 +56,7 @@ signals:
     void PortLost();
 
 private:
-    // Waits for input until the deadline; a wait longer than a moment shows the lazy wait cursor.
+    // Waits for input until the deadline.
     bool WaitForInput(const QDeadlineTimer &deadline);
     void ApplySettings();
     void DrainInput();

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -182,45 +183,41 @@ private:
 // The link's port: the connection window's own serial driver, with counters of what the faulty
 // line did to the replies as the panel met them.
 
+// Counted on the link thread, read by the soak on the window's.
 struct TLineCounts {
-    qint64 repliesReceived = 0;
-    qint64 repliesMissing = 0; // dropped, or later than the time-out
-    qint64 repliesGarbled = 0; // no reply the generator sends: corrupted
-    qint64 repliesLate = 0;    // came, but a while after the time a reply takes
-    qint64 quietWaits = 0;     // an attempt that follows a failed one
-    qint64 quietWaitMs = 0;
+    std::atomic<qint64> repliesReceived = 0;
+    std::atomic<qint64> repliesMissing = 0; // dropped, or later than the time-out
+    std::atomic<qint64> repliesGarbled = 0; // no reply the generator sends: corrupted
+    std::atomic<qint64> repliesLate = 0;    // came, but a while after the time a reply takes
+    std::atomic<qint64> quietWaits = 0;     // an attempt that follows a failed one
+    std::atomic<qint64> quietWaitMs = 0;
 };
 
+// The program's serial port driver, made on the link thread at its first use, with the line's
+// replies counted.
 class TCountingPort : public LinkPort {
 public:
     static constexpr int LateAfterMs = 15;
 
-    void Bind(TCommPortDriver &driver) { driver_ = &driver; }
+    explicit TCountingPort(int timeoutMs) : timeoutMs_(timeoutMs) {}
     const TLineCounts &Counts() const { return counts_; }
 
     void SelectPort(int comPort, const QString &device) override {
-        if (!driver_)
-            return;
-        driver_->SetComPort(comPort);
-        driver_->SetComPortDevice(device);
+        Driver().SetComPort(comPort);
+        Driver().SetComPortDevice(device);
     }
-    bool OpenPort() override { return driver_ && driver_->OpenPort(); }
-    void ClosePort() override {
-        if (driver_)
-            driver_->ClosePort();
-    }
+    bool OpenPort() override { return Driver().OpenPort(); }
+    void ClosePort() override { Driver().ClosePort(); }
     QSerialPort::SerialPortError OpenError() const override {
         return driver_ ? driver_->OpenError() : QSerialPort::DeviceNotFoundError;
     }
     bool IsPortOpen() const override { return driver_ && driver_->IsPortOpen(); }
-    bool SendByte(quint8 b) override { return driver_ && driver_->SendByte(b); }
+    bool SendByte(quint8 b) override { return Driver().SendByte(b); }
 
     bool ReceiveByte(quint8 &b) override {
-        if (!driver_)
-            return false;
         QElapsedTimer waited;
         waited.start();
-        const bool received = driver_->ReceiveByte(b);
+        const bool received = Driver().ReceiveByte(b);
         if (received) {
             ++counts_.repliesReceived;
             if (!QByteArrayView("R!LU").contains(char(b)))
@@ -234,17 +231,25 @@ public:
     }
 
     void DiscardUntilQuiet(int quietMs, int giveUpMs) override {
-        if (!driver_)
-            return;
         QElapsedTimer waited;
         waited.start();
-        driver_->DiscardUntilQuiet(quietMs, giveUpMs);
+        Driver().DiscardUntilQuiet(quietMs, giveUpMs);
         ++counts_.quietWaits;
         counts_.quietWaitMs += waited.elapsed();
     }
 
 private:
-    TCommPortDriver *driver_ = nullptr;
+    TCommPortDriver &Driver() {
+        if (!driver_) {
+            driver_ = std::make_unique<TCommPortDriver>();
+            driver_->SetInputTimeout(timeoutMs_);
+            driver_->SetOutputTimeout(timeoutMs_);
+        }
+        return *driver_;
+    }
+
+    int timeoutMs_;
+    std::unique_ptr<TCommPortDriver> driver_;
     TLineCounts counts_;
 };
 
@@ -317,7 +322,8 @@ struct TDifference {
 class TSoak {
 public:
     TSoak(const TSoakOptions &options, TGenerator &generator, const QString &iniPath)
-        : options_(options), generator_(generator), iniPath_(iniPath), random_(options.seed) {
+        : options_(options), generator_(generator), iniPath_(iniPath), random_(options.seed),
+          port_(options.timeoutMs) {
         PlanUnplugs();
     }
 
@@ -411,8 +417,7 @@ private:
 };
 
 bool TSoak::Start() {
-    // The counting port is bound to the connection window's own driver once the window is
-    // there; the link is switched on after that, as the user does with "Connected".
+    // The link is switched on once the windows are there, as the user does with "Connected".
     WritePanelIni(iniPath_, false, generator_.LinkPath());
     SetMessageBoxFunction([this](QWidget *, const QString &, const QString &text) {
         messages_ << QStringLiteral("edit %1: %2").arg(edits_).arg(text);
@@ -421,9 +426,11 @@ bool TSoak::Start() {
     options.Port = &port_;
     options.Timeout = options_.timeoutMs;
     program_ = std::make_unique<TPanelProgram>(iniPath_, options);
-    port_.Bind(Connection().CPDriver());
     Connection().SetAutoConnect(true);
     Main().Btn41Click();
+    QEventLoop entered;
+    QObject::connect(&Connection(), &TConnectionForm::LinkFellIdle, &entered, &QEventLoop::quit);
+    entered.exec();
     linkUp_ = Connection().IsConnected();
     if (!linkUp_) {
         std::fprintf(stderr, "soak: the panel did not enter the link to %s\n",
@@ -581,7 +588,7 @@ void TSoak::Edit() {
     ++kinds_[kind];
     ++edits_;
     if (edits_ % 1000 == 0)
-        Say(QStringLiteral("%1 failed attempts so far").arg(port_.Counts().quietWaits));
+        Say(QStringLiteral("%1 failed attempts so far").arg(port_.Counts().quietWaits.load()));
     std::fflush(stdout);
 }
 
@@ -768,13 +775,15 @@ void TSoak::Report(qint64 wallMs) const {
             std::printf("  (%d of a memory never remembered)", emptyRecalls_);
         std::printf("\n");
     }
-    std::printf(
-        "faults met at the panel's port: %lld reply bytes missing (dropped or too late), "
-        "%lld garbled, %lld late but in time, of %lld received\n",
-        static_cast<long long>(line.repliesMissing), static_cast<long long>(line.repliesGarbled),
-        static_cast<long long>(line.repliesLate), static_cast<long long>(line.repliesReceived));
+    std::printf("faults met at the panel's port: %lld reply bytes missing (dropped or too late), "
+                "%lld garbled, %lld late but in time, of %lld received\n",
+                static_cast<long long>(line.repliesMissing.load()),
+                static_cast<long long>(line.repliesGarbled.load()),
+                static_cast<long long>(line.repliesLate.load()),
+                static_cast<long long>(line.repliesReceived.load()));
     std::printf("failed attempts (retried on a quiet line): %lld, %.1f s of quiet waits\n",
-                static_cast<long long>(line.quietWaits), double(line.quietWaitMs) / 1000);
+                static_cast<long long>(line.quietWaits.load()),
+                double(line.quietWaitMs.load()) / 1000);
     if (stateRead_)
         std::printf("frames the generator acknowledged: %lld\n", static_cast<long long>(frames_));
     else

@@ -6,6 +6,7 @@
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
 #include "tests/common/Files.h"
+#include "tests/common/LinkWait.h"
 #include "tests/common/MemoryLinkPort.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,7 @@ struct ClockDialog {
         }
         WriteBytes(ini, settings + "\n");
         connection = std::make_unique<TConnectionForm>(ini, options);
+        WaitForLink(*connection);
         form = std::make_unique<TSpeedForm>(*connection);
         // The generator holds the settings the dialog starts with.
         generator.AnswerReadback(0x0100144F);
@@ -98,8 +101,12 @@ struct ClockDialog {
     void Show() {
         form->hide();
         form->show();
+        WaitForLink(*connection);
     }
-    void Flash() { QTest::mouseClick(FlashBtn(), Qt::LeftButton); }
+    void Flash() {
+        QTest::mouseClick(FlashBtn(), Qt::LeftButton);
+        WaitForLink(*connection);
+    }
     quint32 FlashedWord(int word) const { return generator.model.ClockConfiguration()[word]; }
     QStringList MessageTexts() const {
         QStringList texts;
@@ -230,6 +237,7 @@ private slots:
     void flashOfTheEntriesAtCreation() {
         ClockDialog dialog;
         dialog.FlashBtn()->click();
+        QVERIFY(WaitForLink(*dialog.connection));
         QCOMPARE(dialog.FlashedWord(0), 0x0100144Fu);
         QCOMPARE(dialog.FlashedWord(16), 0x08888888u);
         QCOMPARE(dialog.FlashedWord(17), 0x888855AAu);
@@ -382,28 +390,48 @@ private slots:
         }
     }
 
-    // The window waits on the generator under the wait cursor, and shows the outcome without it.
-    void waitCursorOnTheGenerator() {
+    // While the generator is asked the dialog stays on screen, says what it waits for and takes
+    // no input that the answer would overwrite; the outcome shows once the answer is in.
+    void busyWhileTheGeneratorIsAsked() {
         // Declared before the dialog: its last exchanges still pass the filter.
+        QSemaphore gate;
         int bytes = 0;
-        bool waitingEveryByte = true;
         ClockDialog dialog;
         dialog.generator.port.ReplyFilter = [&](quint8, const QByteArray &reply) {
-            const QCursor *cursor = QApplication::overrideCursor();
-            waitingEveryByte = waitingEveryByte && cursor && cursor->shape() == Qt::WaitCursor;
+            gate.acquire();
+            gate.release();
             ++bytes;
             return reply;
         };
-        dialog.Show(); // the readback
+        auto *cancel = dialog.Control<QPushButton>("CancelBtn");
+        const auto locked = [&] {
+            return !dialog.FlashBtn()->isEnabled() && !cancel->isEnabled() &&
+                   !dialog.QuartzVal()->isEnabled() && !dialog.BtnAST()->isEnabled();
+        };
+        dialog.form->hide();
+        dialog.form->show(); // the readback, held by the generator
+        QVERIFY(locked());
+        QCOMPARE(dialog.Text("Note"), QString("Reading the generator's clock..."));
+        dialog.form->reject();
+        QVERIFY(dialog.form->isVisible());
+        gate.release();
+        QVERIFY(WaitForLink(*dialog.connection));
         QCOMPARE(bytes, 4);
-        QVERIFY(waitingEveryByte);
-        QVERIFY(!QApplication::overrideCursor());
-        dialog.Flash();
+        QVERIFY(!locked());
+        QCOMPARE(dialog.Text("Note"), QString());
+
+        gate.acquire();
+        dialog.FlashBtn()->click();
+        QVERIFY(locked());
+        QCOMPARE(dialog.Text("Note"), QString("Flashing the clock configuration..."));
+        QVERIFY(dialog.messages.isEmpty());
+        gate.release();
+        QVERIFY(WaitForLink(*dialog.connection));
         QCOMPARE(bytes, 4 + 106);
-        QVERIFY(waitingEveryByte);
-        QCOMPARE(dialog.messages.size(), 1);
+        QCOMPARE(dialog.MessageTexts(), QStringList{"Parameters flashed succesfully"});
         QVERIFY(!dialog.messages[0].waitCursor);
-        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!locked());
+        dialog.generator.port.ReplyFilter = nullptr;
     }
 
     // A value still being typed is taken as leaving the entry takes it before a flash, so the
@@ -440,6 +468,7 @@ private slots:
         QVERIFY(edit->hasFocus());
 
         dialog.FlashBtn()->click(); // as Alt+F does: the focus stays in the entry
+        QVERIFY(WaitForLink(*dialog.connection));
         if (header == 0) {
             // Above the chip while typed: Flash is refused and nothing is sent.
             QCOMPARE(dialog.Text("Note"), TooHigh300);
@@ -478,6 +507,7 @@ private slots:
         dialog.PLLVal()->SetValue(4);
         dialog.PLLBypassed()->setChecked(true);
         dialog.form->show();
+        QVERIFY(WaitForLink(*dialog.connection));
         QVERIFY(dialog.BtnAST()->isChecked());
         QCOMPARE(dialog.QuartzVal()->Value(), 25);
         QCOMPARE(dialog.PLLVal()->Value(), 8);

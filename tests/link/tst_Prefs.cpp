@@ -4,6 +4,7 @@
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
 #include "tests/common/Files.h"
+#include "tests/common/LinkWait.h"
 #include "tests/common/MemoryLinkPort.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/SimProcess.h"
@@ -78,6 +79,7 @@ private slots:
         MemoryLinkPort port;
         port.opens = false;
         TConnectionForm form(path, Options(&port, {{portIndex, "/dev/null-test"}}));
+        QVERIFY(WaitForLink(form));
         QCOMPARE(form.GetPortIndex(), portIndex);
         QCOMPARE(form.GetAutoConnect(), autoConnect);
         const QStringList tried{QStringLiteral("close"),
@@ -110,10 +112,10 @@ private slots:
         MessageRecorder messages;
         {
             TConnectionForm form(path, Options(nullptr, {{0, device}}, 50));
+            QVERIFY(WaitForLink(form));
             QCOMPARE(form.GetPortIndex(), 0);
             QVERIFY(form.GetAutoConnect());
-            QCOMPARE(form.CPDriver().ComPort(), 1);
-            QCOMPARE(form.CPDriver().DevicePath(), device); // it tried, and the port stays closed
+            QCOMPARE(form.PortDevice(0), device); // it tried, and the port stays closed
             QVERIFY(!form.IsConnected());
             QVERIFY(!form.LastResult());
         }
@@ -131,11 +133,16 @@ private slots:
         WriteBytes(path, "[Connection]\nPort=2\nAutoConnect=1\n" + ports);
         {
             TConnectionForm form(path, Options(nullptr, {}, 500));
+            QVERIFY(WaitForLink(form));
             QVERIFY(form.IsConnected());
             QVERIFY(form.LastResult());
-            QCOMPARE(form.CPDriver().ComPort(), 3);
+            QCOMPARE(form.PortDevice(form.GetPortIndex()), generator.LinkPath());
             form.StoreCommandValue(3, 500);
-            QVERIFY(form.SendCommand(15, 4));
+            bool sent = false;
+            form.SendCommand(15, 4, &form,
+                             [&sent](bool result, const TSlotValue &) { sent = result; });
+            QVERIFY(WaitForLink(form));
+            QVERIFY(sent);
         }
         const QMap<QString, qint64> state = generator.State();
         QCOMPARE(state.value("P3"), 500); // the pending value, at the end
@@ -151,8 +158,9 @@ private slots:
         TConnectionForm form(dir.filePath("x.ini"), Options(&port, {{5, "/dev/six"}}));
         const QString com3 = "select COM3 " + TCommPortDriver::DefaultDevicePath(3);
 
+        QVERIFY(WaitForLink(form));
         form.SetPortIndex(2);
-        QVERIFY(form.SetConnected(true));
+        QVERIFY(ConnectAndWait(form, true));
         QVERIFY(form.IsConnected());
         QCOMPARE(port.events, QStringList({"close", com3, "open"}));
         QCOMPARE(port.port.Sent(), EnterHandshake);
@@ -160,17 +168,17 @@ private slots:
         // A port chosen while the link is up takes effect at the next connect.
         form.SetPortIndex(5);
         QCOMPARE(port.events.size(), 3);
-        QVERIFY(form.SetConnected(true));
+        QVERIFY(ConnectAndWait(form, true));
         QCOMPARE(port.events,
                  QStringList({"close", com3, "open", "close", "select COM6 /dev/six", "open"}));
         QCOMPARE(port.port.Sent(), EnterHandshake + LeaveHandshake + EnterHandshake);
 
-        QVERIFY(!form.SetConnected(false));
+        QVERIFY(!ConnectAndWait(form, false));
         QVERIFY(!form.IsConnected());
         QCOMPARE(port.port.Sent(),
                  EnterHandshake + LeaveHandshake + EnterHandshake + LeaveHandshake);
         port.port.ClearLog();
-        QVERIFY(!form.SetConnected(false)); // closed: nothing to leave
+        QVERIFY(!ConnectAndWait(form, false)); // closed: nothing to leave
         QVERIFY(port.port.Sent().isEmpty());
 
         // A silent generator: the port stays open, only the last result tells.
@@ -178,19 +186,20 @@ private slots:
             port.model.Reset();
             return QByteArray();
         };
-        form.SetLastResult(true);
-        QVERIFY(!form.SetConnected(true));
+        QVERIFY(form.LastResult()); // the leave handshake
+        QVERIFY(!ConnectAndWait(form, true));
         QVERIFY(form.IsConnected());
         QVERIFY(!form.LastResult());
         QCOMPARE(port.port.Sent(), Bytes({0x20, 0x20, 0x20}));
 
         // A port that does not open: closed, nothing sent, the last result as it was.
         port.port.ReplyFilter = nullptr;
-        form.SetConnected(false);
+        QVERIFY(ConnectAndWait(form, true));
+        ConnectAndWait(form, false);
+        QVERIFY(form.LastResult());
         port.opens = false;
         port.port.ClearLog();
-        form.SetLastResult(true);
-        QVERIFY(!form.SetConnected(true));
+        QVERIFY(!ConnectAndWait(form, true));
         QVERIFY(!form.IsConnected());
         QVERIFY(form.LastResult());
         QVERIFY(port.port.Sent().isEmpty());
@@ -217,6 +226,7 @@ private slots:
             iniAtClose = ReadBytes(path);
         };
         auto form = std::make_unique<TConnectionForm>(path, Options(&port));
+        QVERIFY(WaitForLink(*form));
         QCOMPARE(form->IsConnected(), linkOpen);
         port.port.ClearLog();
         form->StoreCommandValue(1, 1000000);
@@ -232,6 +242,29 @@ private slots:
         QVERIFY(!port.port.IsPortOpen());
         QCOMPARE(ReadBytes(path), linkOpen ? QByteArray("[Connection]\nPort=4\nAutoConnect=0\n")
                                            : QByteArray("[Connection]\nPort=4\nAutoConnect=1\n"));
+    }
+
+    // The program's end against a generator that stopped answering: one attempt of the pending
+    // send and one of the leave handshake, no quiet waits, then the port is closed and the
+    // settings are written.
+    void formDestroyAgainstASilentGenerator() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("veltrane.ini");
+        WriteBytes(path, "[Connection]\nPort=1\nAutoConnect=1\n");
+        MemoryLinkPort port;
+        auto form = std::make_unique<TConnectionForm>(path, Options(&port));
+        QVERIFY(WaitForLink(*form));
+        QVERIFY(form->Answering());
+        port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
+        form->SendCommand(5, 900);
+        QVERIFY(WaitForLink(*form));
+        QVERIFY(!form->Answering());
+        form->StoreCommandValue(1, 1000000);
+        port.port.ClearLog();
+        form.reset();
+        QCOMPARE(port.port.Sent(), Bytes({0x01, 0x20}));
+        QVERIFY(!port.port.IsPortOpen());
+        QCOMPARE(ReadBytes(path), QByteArray("[Connection]\nPort=1\nAutoConnect=1\n"));
     }
 
     // Failures at program end are shown; the link is closed and the settings written anyway.
@@ -256,6 +289,7 @@ private slots:
         MemoryLinkPort port;
         {
             TConnectionForm form(path, Options(&port));
+            QVERIFY(WaitForLink(form));
             QVERIFY(form.IsConnected());
             if (fault == "unknown")
                 form.StoreCommandValue(40, 1);
@@ -309,7 +343,7 @@ private slots:
         QCOMPARE(form->PortDevice(7), TCommPortDriver::DefaultDevicePath(8));
         QCOMPARE(device->currentText(), QString("/dev/serial/by-id/usb-Bench"));
 
-        form->SetConnected(true);
+        ConnectAndWait(*form, true);
         QCOMPARE(port.events.mid(1, 1), QStringList{"select COM4 /dev/serial/by-id/usb-Bench"});
         form.reset();
         QCOMPARE(ReadBytes(path), QByteArray("[Connection]\nPort=3\nAutoConnect=0\n"
@@ -327,6 +361,7 @@ private slots:
         port.refusal = QSerialPort::PermissionError;
         TConnectionForm form(dir.filePath("x.ini"), Options(&port, {{0, device}}));
         auto *note = Control<QLabel>(form, "PortNote");
+        QVERIFY(WaitForLink(form));
         QVERIFY(!form.IsConnected());
         QVERIFY(messages.texts.isEmpty());
         QVERIFY(note->isVisibleTo(&form));
@@ -334,7 +369,7 @@ private slots:
         QVERIFY(note->text().contains("\"dialout\""));
 
         port.opens = true;
-        QVERIFY(form.SetConnected(true));
+        QVERIFY(ConnectAndWait(form, true));
         QVERIFY(!note->isVisibleTo(&form));
     }
 };

@@ -6,12 +6,14 @@
 #include "panel/Program.h"
 #include "platform/IniFiles.h"
 #include "platform/Torrybtn.h"
+#include "tests/common/LinkWait.h"
 #include "tests/common/MemoryLinkPort.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 // The bytes of a frame as the generator expects it: command, data bytes most significant
@@ -56,8 +58,18 @@ struct PanelUnderTest {
         options.Port = &port;
         options.Timeout = 20;
         program = std::make_unique<TPanelProgram>(iniPath, options);
+        // The test gives the ticks; the window's own would come while a test waits for the link.
+        program->MainForm.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+        Settle();
         Main().FormActivate();
         port.port.ClearLog();
+    }
+    // Until the link thread has done what it was given.
+    void Settle() { QVERIFY(WaitForLink(Connection())); }
+    // A tick of the panel's timer, and what it handed the link.
+    void Tick() {
+        Main().Timer1Timer();
+        Settle();
     }
     // Closed as the user closes it, the windows destroyed as the program ends.
     void Stop() {
@@ -73,7 +85,10 @@ struct PanelUnderTest {
         return control;
     }
     TTorryButton *Btn(int number) { return Control(QStringLiteral("Btn%1").arg(number)); }
-    void Click(int number) { QTest::mouseClick(Btn(number), Qt::LeftButton); }
+    void Click(int number) {
+        QTest::mouseClick(Btn(number), Qt::LeftButton);
+        Settle();
+    }
     QByteArray Sent() const { return port.port.Sent(); }
     std::optional<qint32> Generator(quint8 command) const { return port.model.Register(command); }
 };

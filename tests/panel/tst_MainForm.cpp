@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -218,7 +219,7 @@ private slots:
         QCOMPARE(EnabledStates(panel, {11, 12, 13, 14, 15, 16, 17, 18, 19}), QString("100000000"));
         QCOMPARE(Leds(panel, {21, 22, 23, 24, 25, 26, 27, 31, 32}), QString("101001000"));
 
-        main.Timer1Timer();
+        panel.Tick();
         QVERIFY(panel.Btn(41)->LedOn());
         QCOMPARE(panel.Sent(), DesignStateFrames());
         QCOMPARE(main.StatusText(2), QString("Last setting was succesful"));
@@ -239,7 +240,7 @@ private slots:
         for (int button : {5, 22, 25, 27, 31, 32, 12})
             panel.Click(button);
         panel.Control<QAction>("Amber1")->trigger();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         panel.Stop();
 
         panel.Start();
@@ -313,7 +314,7 @@ private slots:
         QVERIFY(panel.Connection().IsCommandPending(17));
         panel.port.port.ReplyFilter = nullptr;
         panel.port.port.ClearLog();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Generator(17).value_or(-1), 1);
         QVERIFY(!panel.Connection().IsCommandPending(17));
         QCOMPARE(panel.Main().StatusText(2), QString("Last setting was succesful"));
@@ -347,19 +348,19 @@ private slots:
     void functionWhileLinkDown() {
         PanelUnderTest panel(false);
         panel.Start();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Main().StatusText(2), QString("Last setting failed"));
         panel.Click(3);
         QCOMPARE(panel.Main().StatusText(2), QString("Mode set failed"));
         QVERIFY(panel.Connection().IsCommandPending(15));
         QVERIFY(panel.Sent().isEmpty());
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Main().StatusText(2), QString("Last setting failed"));
 
         panel.Click(41);
         QVERIFY(panel.Btn(41)->LedOn());
         panel.port.port.ClearLog();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Generator(15).value_or(-1), 4);
         QCOMPARE(panel.Main().StatusText(2), QString("Last setting was succesful"));
     }
@@ -369,7 +370,7 @@ private slots:
     void connectedButtonWhileConnected() {
         PanelUnderTest panel;
         panel.Start();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         panel.port.port.ClearLog();
         panel.Click(41);
         QVERIFY(!panel.Btn(41)->LedOn());
@@ -387,7 +388,7 @@ private slots:
         auto *right = panel.Control<TLcdDisplay>("LcdDisplay2");
         QList<bool> phases;
         for (int tick = 0; tick < 7; ++tick) {
-            panel.Main().Timer1Timer();
+            panel.Tick();
             phases << left->CursorShown();
             QVERIFY(right->CursorShown());
         }
@@ -398,7 +399,7 @@ private slots:
         panel.Click(17); // "Level I" moves it to the right one
         QVERIFY(left->CursorShown());
         for (int tick = 0; tick < 3; ++tick)
-            panel.Main().Timer1Timer();
+            panel.Tick();
         QVERIFY(!right->CursorShown());
         QVERIFY(left->CursorShown());
     }
@@ -513,20 +514,71 @@ private slots:
         QVERIFY(TIniFile(panel.iniPath).SectionExists("Main"));
     }
 
-    // A message box opened during a tick runs an event loop: a tick arriving there waits.
-    void tickNeverRunsInsideATick() {
-        int nested = 0; // outlives the panel, whose last exchanges still pass the filter
+    // A tick while the link is still busy with the last one hands it nothing: the slots in
+    // flight go once.
+    void tickNeverQueuesBehindABusyLink() {
         PanelUnderTest panel;
         panel.Start();
-        panel.port.port.ReplyFilter = [&](quint8, const QByteArray &reply) {
-            const QByteArray before = panel.Sent();
-            panel.Main().Timer1Timer();
-            nested += panel.Sent() != before;
+        QSemaphore gate; // the generator answers once the test opens it
+        panel.port.port.ReplyFilter = [&gate](quint8, const QByteArray &reply) {
+            gate.acquire();
+            gate.release();
             return reply;
         };
         panel.Main().Timer1Timer();
-        QCOMPARE(nested, 0);
+        for (int tick = 0; tick < 3; ++tick) {
+            panel.Main().Timer1Timer();
+            QVERIFY(!panel.Connection().LinkIdle());
+        }
+        gate.release();
+        panel.Settle();
         QCOMPARE(panel.Sent(), DesignStateFrames());
+        panel.Tick();
+        QCOMPARE(panel.Sent(), DesignStateFrames()); // nothing was pending any more
+        panel.port.port.ReplyFilter = nullptr;
+    }
+
+    // A value stored again while its slot travels is not taken for acknowledged: the next tick
+    // sends it, and the generator ends with the newest value.
+    void changeWhileInFlightGoesAgain() {
+        PanelUnderTest panel;
+        panel.Start();
+        panel.Tick();
+        QSemaphore gate;
+        panel.port.port.ReplyFilter = [&gate](quint8, const QByteArray &reply) {
+            gate.acquire();
+            gate.release();
+            return reply;
+        };
+        auto *knob = panel.Control<TKnob>("Knob1");
+        knob->SetPosition(knob->Position() + 1); // Frequency 1 + 1 kHz, pending
+        panel.Main().Timer1Timer();              // ... and on its way
+        knob->SetPosition(knob->Position() + 1); // + 2 kHz while it travels
+        gate.release();
+        panel.Settle();
+        QCOMPARE(panel.Generator(1).value_or(0), 1001000);
+        QVERIFY(panel.Connection().IsCommandPending(1));
+        panel.Tick();
+        QCOMPARE(panel.Generator(1).value_or(0), 1002000);
+        QVERIFY(!panel.Connection().IsCommandPending(1));
+        panel.port.port.ReplyFilter = nullptr;
+    }
+
+    // A generator that stops answering shows in the status bar at its first unanswered
+    // attempt, and the note goes when it answers again; the result panel keeps its texts.
+    void silenceShowsInTheStatusBar() {
+        PanelUnderTest panel;
+        panel.Start();
+        panel.Tick();
+        QCOMPARE(panel.Main().StatusText(1), QString());
+        panel.port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
+        panel.Click(31);
+        QCOMPARE(panel.Main().StatusText(1), QString("No answer"));
+        panel.port.port.ReplyFilter = nullptr;
+        panel.Tick();
+        QCOMPARE(panel.Main().StatusText(1), QString());
+        QCOMPARE(panel.Main().StatusText(2), QString("Last setting was succesful"));
+        QCOMPARE(panel.Generator(11).value_or(-1), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "panel/Program.h"
 #include "platform/IniFiles.h"
 #include "platform/Torrybtn.h"
+#include "tests/common/LinkWait.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
@@ -48,8 +49,10 @@ struct PanelOnSim {
         TConnectionOptions options;
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(iniPath, options);
+        WaitForLink(program->ConnectionForm);
         program->MainForm.FormActivate();
         program->MainForm.Timer1Timer();
+        WaitForLink(program->ConnectionForm);
     }
 };
 
@@ -72,15 +75,18 @@ private slots:
         WritePanelIni(iniPath, true, sim.LinkPath());
         MessageRecorder messages;
         auto program = std::make_unique<TPanelProgram>(iniPath);
+        QVERIFY(WaitForLink(program->ConnectionForm));
         QVERIFY(program->ConnectionForm.IsConnected());
         QCOMPARE(sim.State().value("Link"), 1);
         program->MainForm.FormActivate();
         program->MainForm.Timer1Timer();
+        QVERIFY(WaitForLink(program->ConnectionForm));
         QVERIFY(HoldsDesignState(sim.State()));
         QCOMPARE(sim.State().value("Frames"), 16);
         QVERIFY(Btn(*program, 41)->LedOn());
 
         QTest::mouseClick(Btn(*program, 3), Qt::LeftButton);
+        QVERIFY(WaitForLink(program->ConnectionForm));
         QCOMPARE(program->MainForm.StatusText(2), QString("Mode set OK"));
         QCOMPARE(sim.State().value("P15"), 4);
 

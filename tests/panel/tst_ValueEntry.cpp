@@ -191,7 +191,7 @@ private slots:
         QFETCH(qint32, stored);
         PanelUnderTest panel;
         panel.Start();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         panel.Click(4);  // phase modulation
         panel.Click(22); // output I on: "Level I" enabled
         panel.Click(parameterButton);
@@ -205,7 +205,7 @@ private slots:
         const quint8 command = *SettingCommand(parameterButton - 11);
         QCOMPARE(panel.Connection().GetCommandValue(command), stored);
         panel.port.port.ClearLog();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Sent(), Frame(command, stored));
         QCOMPARE(panel.Main().ActiveDisplay()->NeededDigits(), 1);
     }
@@ -214,13 +214,13 @@ private slots:
     void keypadEscape() {
         PanelUnderTest panel;
         panel.Start();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         Press(panel, {"NUM", "7", "7", "ESC"});
         QCOMPARE(Left(panel)->Value(), 1000000);
         QCOMPARE(Left(panel)->NeededDigits(), 4);
         QVERIFY(!panel.Connection().IsCommandPending(1));
         panel.port.port.ClearLog();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QVERIFY(panel.Sent().isEmpty());
     }
 
@@ -279,11 +279,11 @@ private slots:
     void knobAndArrowPadReachTheGenerator() {
         PanelUnderTest panel;
         panel.Start();
-        panel.Main().Timer1Timer();
+        panel.Tick();
         panel.port.port.ClearLog();
         panel.Control<TKnob>("Knob1")->SetPosition(3);
         QCOMPARE(Left(panel)->Value(), 1003000);
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Sent(), Frame(1, 1003000));
         auto *pad = panel.Control<TArrowKey>("ArrowKey1");
         pad->SetButton(abLeft);
@@ -311,7 +311,7 @@ private slots:
         panel.Click(21);
         panel.Click(5);
         panel.Control<TKnob>("Knob1")->SetPosition(10);
-        panel.Main().Timer1Timer();
+        panel.Tick();
         panel.port.port.ClearLog();
         Item(panel, 'A', 2)->trigger();
         QCOMPARE(panel.Main().Model().CurrentFunction, 0);
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(Right(panel)->Value(), -550);
         QCOMPARE(Left(panel)->Value(), 1000000);
         QCOMPARE(panel.Main().Model().EditedParameter, 0);
-        panel.Main().Timer1Timer();
+        panel.Tick();
         QCOMPARE(panel.Generator(3).value_or(0), 0xFDDA); // -550 in 16 bits
         QCOMPARE(panel.Generator(17).value_or(0), 1);
         QCOMPARE(panel.Generator(15).value_or(-1), 0);
