@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/arrowkey.h"
-#include "panel/ParameterTable.h"
+#include "model/ParameterTable.h"
+#include "types/ArrowButton.h"
 
 #include <QtGlobal>
 #include <array>

@@ -1,4 +1,4 @@
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 
 #include "link/RegisterCache.h"
 #include "platform/RuleViolation.h"
