@@ -55,19 +55,21 @@ bool TScpiServer::Listen(const QHostAddress &address, quint16 port) {
 
 void TScpiServer::Close() {
     server_.close();
-    for (TClient *client : findChildren<TClient *>(Qt::FindDirectChildrenOnly))
+    // Each leaves the list as it goes.
+    for (TClient *client : QList<TClient *>(clients_))
         client->Close();
 }
 
 void TScpiServer::Accept() {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        new TClient(socket, instrument_, this);
-        emit ClientCountChanged(++clients_);
+        clients_.append(new TClient(socket, instrument_, this));
+        emit ClientCountChanged(ClientCount());
     }
 }
 
 void TScpiServer::Drop(TClient *client) {
+    clients_.removeOne(client);
     // Not at once: the client may be inside its own handler.
     client->deleteLater();
-    emit ClientCountChanged(--clients_);
+    emit ClientCountChanged(ClientCount());
 }

@@ -7,10 +7,10 @@
 // sends faster than it reads is held back by not reading from it.
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
-#include <memory>
 
 class TScpiInstrument;
 
@@ -26,7 +26,8 @@ public:
     ~TScpiServer() override;
 
     // Only this machine unless another address is named. False, with ErrorString(), when the
-    // address or port cannot be had; port 0 takes a free one (Port() tells which).
+    // address or port cannot be had; port 0 takes a free one (Port() tells which). Clients
+    // of an earlier Listen are dropped.
     bool Listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost),
                 quint16 port = DefaultPort);
     // Stops listening and drops every client.
@@ -34,7 +35,7 @@ public:
     bool IsListening() const { return server_.isListening(); }
     quint16 Port() const { return server_.serverPort(); }
     QString ErrorString() const { return server_.errorString(); }
-    int ClientCount() const { return clients_; }
+    int ClientCount() const { return int(clients_.size()); }
 
 signals:
     // A client came or went; the panel shows "Remote" while the count is above zero.
@@ -47,5 +48,5 @@ private:
 
     TScpiInstrument &instrument_;
     QTcpServer server_;
-    int clients_ = 0;
+    QList<TClient *> clients_;
 };

@@ -122,9 +122,8 @@ private slots:
             QRandomGenerator random(2718);
             for (char &byte : noise)
                 byte = char(random.bounded(256));
+            // Leaving, the client still writes all it has.
             noisy.Write(noise + "\nFREQ 5");
-            QVERIFY(noisy.Socket().waitForBytesWritten(Patience) ||
-                    noisy.Socket().bytesToWrite() == 0);
             noisy.Socket().disconnectFromHost();
             QVERIFY(WaitForClients(0));
         }
