@@ -5,6 +5,7 @@
 // a block of unit symbols at the right edge.
 
 #include "controls/Color.h"
+#include "types/Symbols.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -25,37 +26,8 @@ Q_ENUM_NS(TColorSchema)
 using LcdColorSchemas::TColorSchema;
 using enum LcdColorSchemas::TColorSchema;
 
-enum TSymbols : quint8 { syHz, syPerc, sydBm, syGrad, syMicrosecond };
-
 enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
-// A set of members of a small enumeration held in one byte: bit n stands for the member of
-// ordinal n. The byte is what the panel keeps in its parameter table.
-template <typename E> class TByteSet {
-public:
-    constexpr TByteSet() = default;
-    constexpr TByteSet(std::initializer_list<E> members) {
-        for (E member : members)
-            FBits |= Bit(member);
-    }
-    static constexpr TByteSet FromByte(quint8 bits) {
-        TByteSet set;
-        set.FBits = bits;
-        return set;
-    }
-    constexpr quint8 ToByte() const { return FBits; }
-    constexpr bool Contains(E member) const { return (FBits & Bit(member)) != 0; }
-    constexpr bool IsEmpty() const { return FBits == 0; }
-    constexpr TByteSet operator+(E member) const { return FromByte(FBits | Bit(member)); }
-    constexpr TByteSet operator-(E member) const { return FromByte(FBits & ~Bit(member)); }
-    friend constexpr bool operator==(TByteSet, TByteSet) = default;
-
-private:
-    static constexpr quint8 Bit(E member) { return quint8(1u << unsigned(member)); }
-    quint8 FBits = 0;
-};
-
-using TSymbolSet = TByteSet<TSymbols>;
 using TFontStyles = TByteSet<TFontStyle>;
 
 // ---- The digit cells, without a widget --------------------------------------------------------

@@ -2,21 +2,12 @@
 
 #include "controls/Color.h"
 #include "controls/Knob.h"
+#include "types/ArrowButton.h"
 
 #include <QPolygon>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
-
-// The arrows of the pad; abNone where no arrow is meant.
-// In a namespace of its own so that Designer and the window descriptions can name the members.
-namespace ArrowButtons {
-Q_NAMESPACE
-enum TArrowButton : quint8 { abNone, abLeft, abTop, abRight, abBottom };
-Q_ENUM_NS(TArrowButton)
-} // namespace ArrowButtons
-using ArrowButtons::TArrowButton;
-using enum ArrowButtons::TArrowButton;
 
 // ---------------------------------------------------------------------------------------------
 // The pad's geometry, apart from any window.

@@ -3,7 +3,7 @@
 #include "ctl/ClockCommand.h"
 #include "ctl/SettingValue.h"
 #include "link/SetupRecord.h"
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
 

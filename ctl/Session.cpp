@@ -3,7 +3,7 @@
 #include "ctl/ClockCommand.h"
 #include "link/ClockTransfer.h"
 #include "link/Connection.h"
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 #include "platform/RuleViolation.h"
 
 const QString ProgramName = QStringLiteral("veltrane-ctl");

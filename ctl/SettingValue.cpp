@@ -1,7 +1,7 @@
 #include "ctl/SettingValue.h"
 
-#include "panel/PanelModel.h"
-#include "panel/ParameterTable.h"
+#include "model/PanelModel.h"
+#include "model/ParameterTable.h"
 
 #include <array>
 

@@ -4,7 +4,9 @@
 // the run loudly, so libFuzzer and the corpus replay both see the fault.
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,15 @@ inline QString AsWritten(QString value) {
     value.replace(u'\r', u' ');
     value.replace(u'\n', u' ');
     return value;
+}
+
+// A folder for the files a harness writes, in memory where the machine has a RAM disk, for the
+// whole run.
+inline QString FuzzFolder() {
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/veltrane-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/veltrane-fuzz-XXXXXX"));
+    return dir.path();
 }
 
 class FuzzInput {

@@ -5,10 +5,8 @@
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -35,10 +33,7 @@ Values AllValues(const TIniFile &ini) {
 }
 
 const QString &FilePath() {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/veltrane-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/veltrane-fuzz-XXXXXX"));
-    static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
+    static const QString path = FuzzFolder() + QStringLiteral("/fuzz.ini");
     return path;
 }
 

@@ -9,18 +9,9 @@
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
-
-QString Folder() {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/veltrane-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/veltrane-fuzz-XXXXXX"));
-    return dir.path();
-}
 
 bool Write(const QString &path, const QByteArray &bytes) {
     QFile file(path);
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput input(data, size);
     const QString section = input.Byte() % 2 ? QStringLiteral("Main")
                                              : QStringLiteral("Section%1").arg(input.Byte() % 10);
-    const QString path = Folder() + QStringLiteral("/record.ini");
+    const QString path = FuzzFolder() + QStringLiteral("/record.ini");
     if (!Write(path, input.Rest()))
         return 0;
 
@@ -57,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckOnlyKnownCommands(cache);
 
     // What was loaded saves and loads back the same.
-    const QString copy = Folder() + QStringLiteral("/copy.ini");
+    const QString copy = FuzzFolder() + QStringLiteral("/copy.ini");
     QFile::remove(copy);
     {
         TIniFile ini(copy);

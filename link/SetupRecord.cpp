@@ -47,3 +47,7 @@ bool LoadSetup(const TIniFile &ini, const QString &section, RegisterCache &cache
     info.Created = ini.ReadDateTime(section, CreatedKey, QDateTime::currentDateTime());
     return found;
 }
+
+QString MemorySection(int letter) {
+    return QStringLiteral("Section%1").arg(letter);
+}

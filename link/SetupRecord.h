@@ -28,6 +28,9 @@ void SaveSetup(TIniFile &ini, const QString &section, const RegisterCache &cache
 // section (or one without keys) changes nothing and gives false.
 bool LoadSetup(const TIniFile &ini, const QString &section, RegisterCache &cache, TSetupInfo &info);
 
+// The section of setting memory 0..9 (A..J).
+QString MemorySection(int letter);
+
 // Whether a record may carry a value for this command: only numbers the generator knows, and not
 // the link mode, which only the handshake sends. Anything else would be sent on every timer
 // tick and either fail as an unknown command or leave the link.

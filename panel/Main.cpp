@@ -45,11 +45,6 @@ template <typename T> T *FindControl(const QObject *parent, const QString &name)
     return control;
 }
 
-// The INI section of memory letter 0..9 (A..J).
-QString MemorySection(int letter) {
-    return QStringLiteral("Section%1").arg(letter);
-}
-
 // Menu texts are shown as they are stored: an "&" is a letter, not a shortcut mark.
 QString MenuText(const QString &caption) {
     QString text = caption;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/arrowkey.h"
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "link/CommandProtocol.h"
 #include "link/RegisterCache.h"
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 #include "platform/ComDrv32.h"
 #include "platform/IniFiles.h"
 #include "sim/GeneratorModel.h"

@@ -2,7 +2,7 @@
 // the panel's parameter table.
 
 #include "ctl/SettingValue.h"
-#include "panel/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "tests/common/TestRegistry.h"
 
 #include <QSet>

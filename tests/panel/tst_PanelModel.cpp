@@ -1,5 +1,5 @@
 #include "link/RegisterCache.h"
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 #include "platform/RuleViolation.h"
 #include "tests/common/TestRegistry.h"
 

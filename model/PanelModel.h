@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/arrowkey.h"
-#include "panel/ParameterTable.h"
+#include "model/ParameterTable.h"
+#include "types/ArrowButton.h"
 
 #include <QtGlobal>
 #include <array>
@@ -65,6 +65,8 @@ public:
     // Entry index onto its display, and back.
     void ShowParameter(int index);
     void SaveParameter(int index);
+    // The parameter a display shows: the last one put on it.
+    int ShownParameter(int display) const { return shown_[display]; }
 
     // The command slot of a setting, valid and pending; nothing is sent.
     static void StoreSetting(RegisterCache &cache, int index, qint32 value);
@@ -96,6 +98,10 @@ public:
     void KeypadDelete();
     void KeypadSign();
     void KeypadEnter(RegisterCache &cache);
+    // A value entered for a parameter, as "=" takes it: clamped to the range, written to the
+    // table and to the display that shows it, stored pending. A number being typed on that
+    // display stays; "ESC" then brings back the entered value.
+    void EnterValue(RegisterCache &cache, int parameter, qint64 value);
     void KeypadEscape();
     // The typed number times 1000: kilohertz typed become hertz. Shown, not stored.
     void KeypadThousand();
@@ -117,6 +123,7 @@ private:
     void EnableByOutputs();
 
     std::array<TDisplayState, 2> displays_{};
+    std::array<int, 2> shown_{0, FirstRightParameter};
     std::array<bool, PanelButtons::Count> leds_{};
     std::array<bool, PanelButtons::Count> enabled_{};
 };

@@ -1,4 +1,4 @@
-#include "panel/PanelModel.h"
+#include "model/PanelModel.h"
 
 #include "link/RegisterCache.h"
 #include "platform/RuleViolation.h"
@@ -47,6 +47,7 @@ TPanelModel::TPanelModel() {
 void TPanelModel::ShowParameter(int index) {
     const TParameterEntry &entry = Parameters[index];
     TDisplayState &display = displays_[DisplayOf(index)];
+    shown_[DisplayOf(index)] = index;
     display.Value = entry.Value;
     display.DecimalPoint = entry.DecimalPoint;
     display.NeededDigits = entry.NeededDigits;
@@ -256,13 +257,24 @@ void TPanelModel::KeypadSign() {
 }
 
 void TPanelModel::KeypadEnter(RegisterCache &cache) {
-    TDisplayState &display = displays_[ActiveDisplay()];
-    TParameterEntry &entry = Parameters[EditedParameter];
-    const qint64 value = Clamp(display.Value, entry);
-    display.Value = value;
-    entry.Value = value;
     KeypadMode = false;
-    StoreSetting(cache, EditedParameter, qint32(value));
+    // The edited display shows the typed number, whatever it was showing before.
+    TDisplayState &display = displays_[ActiveDisplay()];
+    display.Value = Clamp(display.Value, Parameters[EditedParameter]);
+    EnterValue(cache, EditedParameter, display.Value);
+}
+
+void TPanelModel::EnterValue(RegisterCache &cache, int parameter, qint64 value) {
+    TParameterEntry &entry = Parameters[parameter];
+    value = Clamp(value, entry);
+    entry.Value = value;
+    const int display = DisplayOf(parameter);
+    const bool typing = KeypadMode && display == ActiveDisplay();
+    if (typing && parameter == EditedParameter)
+        SavedValue = value;
+    if (!typing && shown_[display] == parameter)
+        displays_[display].Value = value;
+    StoreSetting(cache, parameter, qint32(value));
 }
 
 void TPanelModel::KeypadEscape() {

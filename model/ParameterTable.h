@@ -3,7 +3,7 @@
 // The panel's settings as plain data: the nine numeric parameters, which parameters each
 // function uses, and the command that carries each setting to the generator.
 
-#include "controls/LcdDisplay.h"
+#include "types/Symbols.h"
 
 #include <QtGlobal>
 #include <array>

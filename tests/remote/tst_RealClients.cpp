@@ -1,0 +1,121 @@
+// Clients nobody here wrote, as installed from Debian: PyVISA with its pure-Python backend and
+// lxi-tools, against the server over the panel model, with a generator that takes every setting
+// at once.
+
+#include "link/RegisterCache.h"
+#include "model/PanelModel.h"
+#include "scpi/ModelInstrument.h"
+#include "scpi/ScpiServer.h"
+#include "tests/common/TestRegistry.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// PyVISA comes with Debian's own Python, whatever else is first on the PATH.
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+const char *const PyVisaScript = R"(
+import sys, pyvisa
+rm = pyvisa.ResourceManager('@py')
+inst = rm.open_resource('TCPIP::127.0.0.1::%s::SOCKET' % sys.argv[1],
+                        read_termination='\n', write_termination='\n', timeout=5000)
+print(inst.query('*IDN?'))
+inst.write('FREQ 1.5 MHz;POW -12.5')
+print(inst.query('*OPC?'))
+print(inst.query('FREQ?;POW?'))
+print(inst.query_ascii_values('SWE:DWEL?')[0])
+inst.write('FUNC SQUARE')
+print(inst.query('SYST:ERR?'))
+inst.close()
+)";
+
+struct TRun {
+    int Exit = -1;
+    QByteArray Output;
+    QByteArray Errors;
+};
+
+} // namespace
+
+class TestRealClients : public QObject {
+    Q_OBJECT
+
+    TPanelModel model_;
+    RegisterCache cache_;
+    std::unique_ptr<TModelInstrument> instrument_;
+    std::unique_ptr<TScpiServer> server_;
+
+    // The program runs while the server is served on this thread's event loop.
+    TRun Run(const QString &program, const QStringList &arguments) {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(program, arguments);
+        TRun run;
+        if (!process.waitForStarted(10000) || !finished.wait(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            run.Errors = "did not finish";
+            return run;
+        }
+        run.Exit = process.exitCode();
+        run.Output = process.readAllStandardOutput();
+        run.Errors = process.readAllStandardError();
+        return run;
+    }
+    QString Port() const { return QString::number(server_->Port()); }
+
+private slots:
+    void init() {
+        model_ = TPanelModel();
+        cache_ = RegisterCache();
+        model_.StoreAllSettings(cache_);
+        instrument_ = std::make_unique<TModelInstrument>(model_, cache_);
+        instrument_->Kick = [this] {
+            for (int command = 0; command < RegisterCache::SlotCount; ++command)
+                cache_.ClearPending(quint8(command));
+        };
+        server_ = std::make_unique<TScpiServer>(*instrument_);
+        QVERIFY(server_->Listen(QHostAddress(QHostAddress::LocalHost), 0));
+    }
+    void cleanup() {
+        server_.reset();
+        instrument_.reset();
+    }
+
+    void pyvisa() {
+        const TRun run =
+            Run(Python, {QStringLiteral("-c"), QString::fromUtf8(PyVisaScript), Port()});
+        QVERIFY2(run.Exit == 0, run.Errors.constData());
+        QCOMPARE(run.Output,
+                 QByteArray("Veltrane,AD985x front panel,0," VELTRANE_VERSION_NUMBERS "\n"
+                            "1\n"
+                            "1500000;-12.5\n"
+                            "1e-06\n"
+                            "-224,\"Illegal parameter value\"\n"));
+        QCOMPARE(model_.Parameters[0].Value, 1500000);
+        QCOMPARE(cache_.GetCommandValue(3), -125);
+    }
+
+    void lxiTools() {
+        const QString lxi = QStandardPaths::findExecutable(QStringLiteral("lxi"));
+        QVERIFY2(!lxi.isEmpty(), "lxi-tools is not installed (scripts/setup-deps installs it)");
+        const QStringList address = {QStringLiteral("scpi"), QStringLiteral("--raw"),
+                                     QStringLiteral("-a"),   QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("-p"),   Port()};
+        TRun run = Run(lxi, address + QStringList{QStringLiteral("FREQ 2.5 kHz;:OUTP ON;*OPC?")});
+        QVERIFY2(run.Exit == 0, run.Errors.constData());
+        QCOMPARE(run.Output.trimmed(), QByteArray("1"));
+        run = Run(lxi, address + QStringList{QStringLiteral("FREQ?;:OUTP?")});
+        QCOMPARE(run.Output.trimmed(), QByteArray("2500;1"));
+        QCOMPARE(model_.Parameters[0].Value, 2500);
+        QVERIFY(model_.LedOn(PanelButtons::OutputICosine));
+    }
+};
+
+VELTRANE_TEST(TestRealClients)
+#include "tst_RealClients.moc"
