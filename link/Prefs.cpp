@@ -17,14 +17,14 @@ TConnectionForm::TConnectionForm(const QString &iniFileName, const TConnectionOp
     connect(ui_->CPort, &QComboBox::currentIndexChanged, this, &TConnectionForm::CPortChange);
     connect(ui_->DeviceBox, &QComboBox::currentTextChanged, this,
             &TConnectionForm::DeviceBoxChange);
-    reconnectTimer_.setInterval(ReconnectInterval);
-    connect(&reconnectTimer_, &QTimer::timeout, this, &TConnectionForm::TryReconnect);
-    connect(&link_, &TLinkThread::PortLost, this, &TConnectionForm::PortLost);
-    connect(&link_, &TLinkThread::FellIdle, this, &TConnectionForm::LinkFellIdle);
-    connect(&link_, &TLinkThread::AnsweringChanged, this, [this](bool answering) {
-        ShowLinkState();
-        emit AnsweringChanged(answering);
-    });
+    connect(&link_, &TLink::FellIdle, this, &TConnectionForm::LinkFellIdle);
+    connect(&link_, &TLink::Changed, this, &TConnectionForm::LinkChanged);
+    connect(&link_, &TLink::AnsweringChanged, this, &TConnectionForm::AnsweringChanged);
+    link_.ReconnectTarget = [this]() -> std::optional<TPortChoice> {
+        if (!GetAutoConnect())
+            return std::nullopt;
+        return TPortChoice{GetPortIndex() + 1, PortDevice(GetPortIndex())};
+    };
     FormCreate();
 }
 
@@ -64,146 +64,25 @@ void TConnectionForm::SetPortDevice(int index, const QString &device) {
         ShowPortDevice();
 }
 
-template <typename Result>
-void TConnectionForm::RunOnLink(std::function<Result(TLinkCore &)> work, QObject *context,
-                                std::function<void(Result)> done) {
-    const QPointer<QObject> receiver = context;
-    link_.Run<Result>(std::move(work),
-                      [this, receiver, context, done = std::move(done)](Result result) {
-                          ShowLinkState();
-                          if (done && (!context || receiver))
-                              done(std::move(result));
-                      });
-}
-
 void TConnectionForm::SetConnected(bool connect, QObject *context, std::function<void(bool)> done) {
-    reconnectTimer_.stop();
     const int index = GetPortIndex();
     const QString device = PortDevice(index);
-    ++connectRequests_;
-    connectWish_ = connect;
-    RunOnLink<std::pair<bool, QSerialPort::SerialPortError>>(
-        [connect, index, device](TLinkCore &core) {
-            const bool entered = core.Reconnect(connect, index + 1, device);
-            return std::pair{entered, core.OpenError()};
-        },
-        nullptr,
-        [this, connect, device, context = QPointer<QObject>(context), done,
-         hasContext = context != nullptr](std::pair<bool, QSerialPort::SerialPortError> result) {
-            --connectRequests_;
-            if (connect) {
-                // Kept for the dialog, which tells the user why the port stays closed.
-                refusedError_ = result.second;
-                refusedDevice_ = device;
-                ShowPortNote();
-            }
-            if (done && (!hasContext || context))
-                done(result.first);
-        });
-}
-
-bool TConnectionForm::ConnectRequested() const {
-    return connectRequests_ > 0 ? connectWish_ : IsConnected();
-}
-
-void TConnectionForm::ShowLinkState() {
-    if (linkOpen_ == link_.IsConnected())
-        return;
-    linkOpen_ = link_.IsConnected();
-    emit LinkChanged();
-}
-
-void TConnectionForm::PortLost() {
-    ShowLinkState();
-    // An adapter pulled out may come back under the same name: it is looked for again, without
-    // blocking the window, since a missing device fails to open at once.
-    if (GetAutoConnect())
-        reconnectTimer_.start();
-}
-
-void TConnectionForm::TryReconnect() {
-    if (IsConnected() || !GetAutoConnect() || connectRequests_ > 0) {
-        if (IsConnected() || !GetAutoConnect())
-            reconnectTimer_.stop();
-        return;
-    }
-    // One try at a time, after whatever the link is doing.
-    if (!LinkIdle())
-        return;
-    const int index = GetPortIndex();
-    const QString device = PortDevice(index);
-    RunOnLink<bool>(
-        [index, device](TLinkCore &core) {
-            if (core.Reconnect(true, index + 1, device))
-                return true;
-            // A device that opened but did not enter the link is tried again as a whole.
-            core.Reconnect(false);
-            return false;
-        },
-        nullptr,
-        [this](bool entered) {
-            if (!entered)
-                return;
-            reconnectTimer_.stop();
-            // The generator may have restarted while it was away: everything it was sent goes
-            // again.
-            cache_.MarkValidPending();
-        });
-}
-
-void TConnectionForm::SendCommand(quint8 command, qint32 value, QObject *context,
-                                  std::function<void(bool, const TSlotValue &)> done) {
-    cache_.SetCommandValue(command, value);
-    const TSlotValue slot = cache_.Slot(command);
-    RunOnLink<TSendResult>([slot](TLinkCore &core) { return core.SendCommand(slot); }, context,
-                           [this, slot, done](const TSendResult &result) {
-                               ShowSendResult(result, false);
-                               if (done)
-                                   done(result.Success, slot);
-                           });
-}
-
-void TConnectionForm::SendAll() {
-    const QList<TSlotValue> batch = cache_.ValidSlots();
-    RunOnLink<TSendResult>([batch](TLinkCore &core) { return core.SendAll(batch); }, nullptr,
-                           [this](const TSendResult &result) { ShowSendResult(result, false); });
-}
-
-bool TConnectionForm::SendPending(QObject *context, std::function<void()> done) {
-    // A batch never queues behind a running exchange: what is stored meanwhile goes with the
-    // next one.
-    if (!IsConnected() || !LinkIdle())
-        return false;
-    const QList<TSlotValue> batch = cache_.PendingSlots();
-    RunOnLink<TSendResult>([batch](TLinkCore &core) { return core.SendPending(batch); }, context,
-                           [this, done](const TSendResult &result) {
-                               ShowSendResult(result, true);
-                               if (done)
-                                   done();
-                           });
-    return true;
-}
-
-void TConnectionForm::ShowSendResult(const TSendResult &result, bool clearAcknowledged) {
-    if (clearAcknowledged)
-        for (const TSlotValue &slot : result.Acknowledged)
-            cache_.ClearPendingIfUnchanged(slot);
-    // Raised here, on the window's thread, where the application shows it.
-    if (!result.Violation.isEmpty())
-        throw ERuleViolation(result.Violation);
-}
-
-void TConnectionForm::FlashClockConfig(const TClockConfig &config, QObject *context,
-                                       std::function<void(bool)> done) {
-    RunOnLink<bool>([config](TLinkCore &core) { return core.FlashClockConfig(config); }, context,
-                    std::move(done));
-}
-
-void TConnectionForm::ReadConfigWord(quint16 address, QObject *context,
-                                     std::function<void(std::optional<quint32>)> done) {
-    RunOnLink<std::optional<quint32>>(
-        [address](TLinkCore &core) { return core.ReadConfigWord(address); }, context,
-        std::move(done));
+    link_.SetConnected(connect ? std::optional<TPortChoice>(TPortChoice{index + 1, device})
+                               : std::nullopt,
+                       nullptr,
+                       [this, connect, device, receiver = QPointer<QObject>(context),
+                        hasContext = context != nullptr,
+                        done](bool entered, QSerialPort::SerialPortError openError) {
+                           if (connect) {
+                               // Kept for the dialog, which tells the user why the port stays
+                               // closed.
+                               refusedError_ = openError;
+                               refusedDevice_ = device;
+                               ShowPortNote();
+                           }
+                           if (done && (!hasContext || receiver))
+                               done(entered);
+                       });
 }
 
 void TConnectionForm::FormCreate() {
@@ -223,29 +102,10 @@ void TConnectionForm::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    reconnectTimer_.stop();
-    const QDeadlineTimer finishBy(FinishTimeout);
-    // A generator that does not answer gets one attempt of each exchange left; one that does
-    // gets a few seconds to take them all.
-    link_.GiveUpAt(QDeadlineTimer(Answering() ? FinishTimeout / 2 : 0));
-    // What is pending now goes out after the exchanges under way, then the link is left and
-    // closed; the link is closed and the settings saved even when a pending value cannot be sent.
-    const QList<TSlotValue> batch = IsConnected() ? cache_.PendingSlots() : QList<TSlotValue>();
-    // Read once the thread has ended; results it posts to this thread are no longer delivered,
-    // since the window's loop is over.
-    auto violation = std::make_shared<QString>();
-    link_.Run<bool>(
-        [batch, violation](TLinkCore &core) {
-            if (core.State().Open)
-                *violation = core.SendPending(batch).Violation;
-            core.Reconnect(false);
-            return true;
-        },
-        {});
-    if (!link_.Finish(finishBy))
-        qWarning("The link to the generator did not close in time.");
-    else if (!violation->isEmpty())
-        ShowMessage(*violation);
+    // The link is closed and the settings saved even when a pending value cannot be sent.
+    const QString violation = link_.Finish();
+    if (!violation.isEmpty())
+        ShowMessage(violation);
     try {
         WriteConnectionSettings();
     } catch (const ERuleViolation &e) {
@@ -261,11 +121,11 @@ void TConnectionForm::WriteConnectionSettings() {
 }
 
 void TConnectionForm::SaveSetup(TIniFile &ini, const QString &section) {
-    ::SaveSetup(ini, section, cache_, setup_);
+    ::SaveSetup(ini, section, Cache(), setup_);
 }
 
 bool TConnectionForm::LoadSetup(const TIniFile &ini, const QString &section) {
-    return ::LoadSetup(ini, section, cache_, setup_);
+    return ::LoadSetup(ini, section, Cache(), setup_);
 }
 
 void TConnectionForm::showEvent(QShowEvent *event) {

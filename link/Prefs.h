@@ -2,8 +2,8 @@
 
 #include "link/ClockTransfer.h"
 #include "link/CommandProtocol.h"
+#include "link/Link.h"
 #include "link/LinkPort.h"
-#include "link/LinkThread.h"
 #include "link/RegisterCache.h"
 #include "link/SetupRecord.h"
 #include "platform/ComDrv32.h"
@@ -65,50 +65,45 @@ public:
                       std::function<void(bool)> done = {});
     // What the last SetConnected asked for, whether or not it ran yet; the link's state when
     // none waits.
-    bool ConnectRequested() const;
-    // How often a port lost under an open link is tried again while auto-connect is on.
-    static constexpr int ReconnectInterval = 1000;
-    bool Reconnecting() const { return reconnectTimer_.isActive(); }
+    bool ConnectRequested() const { return link_.ConnectRequested(); }
+    // A port lost under an open link is tried again every second while auto-connect is on.
+    bool Reconnecting() const { return link_.Reconnecting(); }
     void FormCreate();
     // Runs once, at the latest from the destructor. Never raises: a failure is shown.
     void FormDestroy();
-    // How long the program's end may take against a generator that does not answer.
-    static constexpr int FinishTimeout = 7500;
 
     // The link, as the link thread last reported it.
+    TLink &Link() { return link_; }
     bool IsConnected() const { return link_.IsConnected(); }
-    bool LinkIdle() const { return link_.IsIdle(); }
-    // False while the generator leaves the attempts of an open link unanswered.
+    bool LinkIdle() const { return link_.Idle(); }
     bool Answering() const { return link_.Answering(); }
-    // Stores the value in the cache and sends it at once, after the exchanges given before;
-    // done gets the outcome and the value as it went (for MarkPendingIfUnchanged).
+    bool LastResult() const { return link_.LastResult(); }
     void SendCommand(quint8 command, qint32 value, QObject *context = nullptr,
-                     std::function<void(bool, const TSlotValue &)> done = {});
-    // Sends every valid slot with the values it has now.
-    void SendAll();
-    // Hands the pending slots to the link thread while the link is up and no exchange runs, as
-    // the panel's tick does; false when the link was busy or down. An acknowledged slot loses
-    // its mark unless it was stored again meanwhile. done, if still there, follows the send.
-    bool SendPending(QObject *context = nullptr, std::function<void()> done = {});
-
-    // The clock configuration in the generator's flash.
+                     std::function<void(bool)> done = {}) {
+        link_.SendCommand(command, value, context, std::move(done));
+    }
+    void SendAll() { link_.SendAll(); }
+    bool SendPending(QObject *context = nullptr, std::function<void()> done = {}) {
+        return link_.SendPending(context, std::move(done));
+    }
     void FlashClockConfig(const TClockConfig &config, QObject *context,
-                          std::function<void(bool)> done);
-    // None when the reply did not come whole.
+                          std::function<void(bool)> done) {
+        link_.FlashClockConfig(config, context, std::move(done));
+    }
     void ReadConfigWord(quint16 address, QObject *context,
-                        std::function<void(std::optional<quint32>)> done);
+                        std::function<void(std::optional<quint32>)> done) {
+        link_.ReadConfigWord(address, context, std::move(done));
+    }
 
     // The register cache.
-    void SetCommandValue(quint8 command, qint32 value) { cache_.SetCommandValue(command, value); }
+    RegisterCache &Cache() { return link_.Cache(); }
+    void SetCommandValue(quint8 command, qint32 value) { Cache().SetCommandValue(command, value); }
     void StoreCommandValue(quint8 command, qint32 value) {
-        cache_.StoreCommandValue(command, value);
+        Cache().StoreCommandValue(command, value);
     }
-    qint32 GetCommandValue(quint8 command) const { return cache_.GetCommandValue(command); }
-    bool IsCommandValid(quint8 command) const { return cache_.IsCommandValid(command); }
-    bool IsCommandPending(quint8 command) const { return cache_.IsCommandPending(command); }
-    // The link's last-result flag.
-    bool LastResult() const { return link_.LastResult(); }
-    RegisterCache &Cache() { return cache_; }
+    qint32 GetCommandValue(quint8 command) const { return link_.Cache().GetCommandValue(command); }
+    bool IsCommandValid(quint8 command) const { return link_.Cache().IsCommandValid(command); }
+    bool IsCommandPending(quint8 command) const { return link_.Cache().IsCommandPending(command); }
 
     // Setup records and the setup in use.
     void SaveSetup(TIniFile &ini, const QString &section);
@@ -133,8 +128,6 @@ protected:
 
 private slots:
     void CPortChange();
-    void PortLost();
-    void TryReconnect();
     void DeviceBoxChange(const QString &text);
 
 private:
@@ -144,26 +137,13 @@ private:
         QMap<int, QString> devices;
     };
 
-    // Runs work on the link thread; done runs only while context (if given) still exists, and
-    // LinkChanged follows a change of the link's state.
-    template <typename Result>
-    void RunOnLink(std::function<Result(TLinkCore &)> work, QObject *context,
-                   std::function<void(Result)> done);
-    void ShowSendResult(const TSendResult &result, bool clearAcknowledged);
-    // LinkChanged when the link thread's report opened or closed the link.
-    void ShowLinkState();
     void ShowPortDevice();
     void ShowPortNote();
     void WriteConnectionSettings();
 
     std::unique_ptr<Ui::TConnectionForm> ui_;
     QString iniFileName_;
-    RegisterCache cache_;
-    TLinkThread link_;
-    bool linkOpen_ = false;
-    // Connection requests given to the link thread and not yet done, and the last one's wish.
-    int connectRequests_ = 0;
-    bool connectWish_ = false;
+    TLink link_;
     TSetupInfo setup_;
     QMap<int, QString> givenDevices_;
     // Devices the INI file or the user named; written back to section "Ports".
@@ -172,6 +152,5 @@ private:
     QString refusedDevice_;
     QSerialPort::SerialPortError refusedError_ = QSerialPort::NoError;
     bool showingDevice_ = false;
-    QTimer reconnectTimer_;
     bool destroyed_ = false;
 };

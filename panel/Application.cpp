@@ -1,6 +1,7 @@
 #include "panel/Application.h"
 
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxWindow.h"
 #include "platform/RuleViolation.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@ QStringList shownMessages;
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     InstallPanelFonts();
+    ShowMessagesInBoxes();
     // The desktop entry and icon the installation puts in place.
     setDesktopFileName(QStringLiteral("veltrane"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrane")));

@@ -396,14 +396,8 @@ void TMainForm::SendSwitch(quint8 command, qint32 value) {
 }
 
 void TMainForm::SendSetting(quint8 command, qint32 value, std::function<void(bool)> shown) {
-    windows_.Connection->SendCommand(
-        command, value, this, [this, shown = std::move(shown)](bool sent, const TSlotValue &slot) {
-            // A setting the generator did not take stays pending, so the timer sends it again.
-            if (!sent)
-                windows_.Connection->Cache().MarkPendingIfUnchanged(slot);
-            if (shown)
-                shown(sent);
-        });
+    // A setting the generator does not take stays pending, so the timer sends it again.
+    windows_.Connection->SendCommand(command, value, this, std::move(shown));
 }
 
 void TMainForm::FunctionChange(TTorryButton *Sender) {

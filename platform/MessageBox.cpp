@@ -1,17 +1,22 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace {
 
-void ShowModalBox(QWidget *parent, const QString &title, const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+// Without a display a message goes to standard error, one line each.
+void PrintMessage(QWidget *, const QString &title, const QString &text) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+}
+
+TMessageBoxFunction &DefaultFunction() {
+    static TMessageBoxFunction function = PrintMessage;
+    return function;
 }
 
 TMessageBoxFunction &CurrentFunction() {
-    static TMessageBoxFunction function = ShowModalBox;
+    static TMessageBoxFunction function = DefaultFunction();
     return function;
 }
 
@@ -32,8 +37,13 @@ void ShowMessage(const QString &text, QWidget *parent) {
 
 TMessageBoxFunction SetMessageBoxFunction(TMessageBoxFunction function) {
     TMessageBoxFunction previous = CurrentFunction();
-    CurrentFunction() = function ? std::move(function) : TMessageBoxFunction(ShowModalBox);
+    CurrentFunction() = function ? std::move(function) : DefaultFunction();
     return previous;
+}
+
+void SetDefaultMessageBoxFunction(TMessageBoxFunction function) {
+    DefaultFunction() = std::move(function);
+    CurrentFunction() = DefaultFunction();
 }
 
 QString ApplicationTitle() {

@@ -139,8 +139,7 @@ private slots:
             QCOMPARE(form.PortDevice(form.GetPortIndex()), generator.LinkPath());
             form.StoreCommandValue(3, 500);
             bool sent = false;
-            form.SendCommand(15, 4, &form,
-                             [&sent](bool result, const TSlotValue &) { sent = result; });
+            form.SendCommand(15, 4, &form, [&sent](bool result) { sent = result; });
             QVERIFY(WaitForLink(form));
             QVERIFY(sent);
         }
