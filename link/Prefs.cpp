@@ -136,7 +136,18 @@ void TConnectionForm::showEvent(QShowEvent *event) {
     ui_->DeviceBox->addItems(SystemSerialDevices());
     showingDevice_ = false;
     ShowPortDevice();
+    CentreOnMainWindow();
     QDialog::showEvent(event);
+}
+
+void TConnectionForm::CentreOnMainWindow() {
+    // Wherever the main window stands now, also after it was moved since the last showing.
+    const QWidget *main = parentWidget();
+    if (!main)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(main->frameGeometry().center());
+    move(frame.topLeft());
 }
 
 void TConnectionForm::reject() {

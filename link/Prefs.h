@@ -137,6 +137,7 @@ private:
         QMap<int, QString> devices;
     };
 
+    void CentreOnMainWindow();
     void ShowPortDevice();
     void ShowPortNote();
     void WriteConnectionSettings();

@@ -514,6 +514,34 @@ private slots:
         QVERIFY(TIniFile(panel.iniPath).SectionExists("Main"));
     }
 
+    // The connection dialog opens centred on the main window, wherever that stands.
+    void connectionDialogCentredOnTheMainWindow() {
+        PanelUnderTest panel(false);
+        panel.Start();
+        TMainForm &main = panel.Main();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        for (const QPoint &at : {QPoint(0, 0), QPoint(260, 170)}) {
+            main.move(at);
+            QRect shown;
+            QTimer::singleShot(0, &main, [&shown] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                if (!dialog)
+                    return;
+                shown = dialog->frameGeometry();
+                dialog->close();
+            });
+            panel.Control<QAction>("Properties1")->trigger();
+            QCOMPARE(shown.size(), panel.Connection().frameGeometry().size());
+            QVERIFY2((shown.center() - main.frameGeometry().center()).manhattanLength() <= 1,
+                     qPrintable(QStringLiteral("dialog at (%1, %2), main window at (%3, %4)")
+                                    .arg(shown.center().x())
+                                    .arg(shown.center().y())
+                                    .arg(main.frameGeometry().center().x())
+                                    .arg(main.frameGeometry().center().y())));
+        }
+    }
+
     // A tick while the link is still busy with the last one hands it nothing: the slots in
     // flight go once.
     void tickNeverQueuesBehindABusyLink() {
