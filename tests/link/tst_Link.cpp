@@ -1,0 +1,121 @@
+// The link's owner without a window: what the generator should have, sent on the link thread,
+// and the answer to "has it all arrived?".
+
+#include "link/Link.h"
+#include "tests/common/MemoryLinkPort.h"
+#include "tests/common/TestRegistry.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+bool WaitIdle(TLink &link) {
+    if (link.Idle())
+        return true;
+    QSignalSpy idle(&link, &TLink::FellIdle);
+    return idle.wait(20000) || link.Idle();
+}
+
+// A link entered on the in-memory generator.
+struct OpenLink {
+    MemoryLinkPort port;
+    TLink link{&port, 20};
+    OpenLink() {
+        link.SetConnected(TPortChoice{1, QStringLiteral("memory")});
+        WaitIdle(link);
+        port.port.ClearLog();
+    }
+};
+
+} // namespace
+
+class TestLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void whenSettled_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("nothing pending") << true << false << false << true;
+        QTest::newRow("pending, acknowledged") << true << true << false << true;
+        QTest::newRow("pending, generator silent") << true << true << true << false;
+        QTest::newRow("pending, link down") << false << true << false << false;
+    }
+    // The answer comes once the slots pending at the question went out, without a tick.
+    void whenSettled() {
+        QFETCH(bool, connected);
+        QFETCH(bool, pending);
+        QFETCH(bool, silent);
+        QFETCH(bool, settled);
+        OpenLink open;
+        if (!connected) {
+            open.link.SetConnected(std::nullopt);
+            QVERIFY(WaitIdle(open.link));
+        }
+        if (pending)
+            open.link.Cache().StoreCommandValue(3, 500);
+        if (silent)
+            open.port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
+        std::optional<bool> answer;
+        open.link.WhenSettled(&open.link, [&answer](bool ok) { answer = ok; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, settled);
+        QCOMPARE(open.port.model.Register(3).has_value(), connected && pending && !silent);
+        QCOMPARE(open.link.Cache().IsCommandPending(3), pending && !settled);
+        QVERIFY(WaitIdle(open.link));
+    }
+
+    // A value stored again while the one waited for travels: the answer waits for no more than
+    // the value asked about, and the newer one stays pending for the next send.
+    void valueReplacedInFlight() {
+        QSemaphore gate;
+        OpenLink open;
+        open.port.port.ReplyFilter = [&gate](quint8, const QByteArray &reply) {
+            gate.acquire();
+            gate.release();
+            return reply;
+        };
+        open.link.Cache().StoreCommandValue(5, 100);
+        std::optional<bool> answer;
+        open.link.WhenSettled(&open.link, [&answer](bool ok) { answer = ok; });
+        open.link.Cache().StoreCommandValue(5, 200);
+        gate.release();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(*answer);
+        QVERIFY(WaitIdle(open.link));
+        QCOMPARE(open.port.model.Register(5).value_or(0), 100);
+        QVERIFY(open.link.Cache().IsCommandPending(5));
+        QVERIFY(open.link.SendPending());
+        QVERIFY(WaitIdle(open.link));
+        QCOMPARE(open.port.model.Register(5).value_or(0), 200);
+        open.port.port.ReplyFilter = nullptr;
+    }
+
+    // A send the generator did not take leaves its value pending, unless a newer one was stored
+    // meanwhile; the last-result flag and the silence show what happened.
+    void failedSendStaysPending() {
+        OpenLink open;
+        open.port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
+        std::optional<bool> sent;
+        open.link.SendCommand(17, 1, &open.link, [&sent](bool ok) { sent = ok; });
+        QVERIFY(WaitIdle(open.link));
+        QCOMPARE(sent, std::optional<bool>(false));
+        QVERIFY(open.link.Cache().IsCommandPending(17));
+        QVERIFY(!open.link.LastResult());
+        QVERIFY(!open.link.Answering());
+        open.port.port.ReplyFilter = nullptr;
+        QVERIFY(open.link.SendPending());
+        QVERIFY(WaitIdle(open.link));
+        QVERIFY(!open.link.Cache().IsCommandPending(17));
+        QVERIFY(open.link.Answering());
+        QVERIFY(open.link.LastResult());
+        QCOMPARE(open.port.model.Register(17).value_or(-1), 1);
+    }
+};
+
+VELTRANE_TEST(TestLink)
+#include "tst_Link.moc"
