@@ -38,8 +38,19 @@ void TLink::ShowState() {
         return;
     open_ = thread_.IsConnected();
     emit Changed();
-    if (!open_)
-        CheckSettled(true);
+    if (open_)
+        return;
+    CheckSettled(true);
+    // Closed by no request of the owner's: the device went away under an exchange.
+    if (connectRequests_ == 0)
+        LookForLostPort();
+}
+
+void TLink::LookForLostPort() {
+    // An adapter pulled out may come back under the same name: it is looked for again, without
+    // blocking anything, since a missing device fails to open at once.
+    if (!finished_ && ReconnectTarget && ReconnectTarget())
+        reconnectTimer_.start();
 }
 
 void TLink::SetConnected(std::optional<TPortChoice> port, QObject *context,
@@ -69,10 +80,7 @@ bool TLink::ConnectRequested() const {
 
 void TLink::PortLost() {
     ShowState();
-    // An adapter pulled out may come back under the same name: it is looked for again, without
-    // blocking anything, since a missing device fails to open at once.
-    if (ReconnectTarget && ReconnectTarget())
-        reconnectTimer_.start();
+    LookForLostPort();
 }
 
 void TLink::TryReconnect() {

@@ -109,6 +109,7 @@ private:
     void CheckSettled(bool sendFailed);
     void ShowState();
     void PortLost();
+    void LookForLostPort();
     void TryReconnect();
 
     RegisterCache cache_;

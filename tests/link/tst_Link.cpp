@@ -115,6 +115,38 @@ private slots:
         QVERIFY(open.link.LastResult());
         QCOMPARE(open.port.model.Register(17).value_or(-1), 1);
     }
+
+    // A port that closes under an exchange, by no request of the owner's, is looked for again;
+    // once back, the generator gets every setting again.
+    void lostPortLookedForAgain() {
+        OpenLink open;
+        open.link.ReconnectTarget = [] { return std::optional(TPortChoice{1, "memory"}); };
+        open.link.Cache().StoreCommandValue(1, 1000000);
+        QVERIFY(open.link.SendPending());
+        QVERIFY(WaitIdle(open.link));
+        open.port.port.ReplyFilter = [&open](quint8, const QByteArray &) {
+            open.port.port.SetOpen(false); // the adapter is pulled out
+            return QByteArray();
+        };
+        open.link.SendCommand(17, 1);
+        QVERIFY(WaitIdle(open.link));
+        QVERIFY(!open.link.IsConnected());
+        QVERIFY(open.link.Reconnecting());
+        open.port.port.ReplyFilter = nullptr;
+        open.port.model.Reset();
+        QTRY_VERIFY_WITH_TIMEOUT(open.link.IsConnected(), 5000);
+        QVERIFY(!open.link.Reconnecting());
+        QVERIFY(open.link.Cache().IsCommandPending(1));
+        QVERIFY(open.link.SendPending());
+        QVERIFY(WaitIdle(open.link));
+        QCOMPARE(open.port.model.Register(1).value_or(0), 1000000);
+        QCOMPARE(open.port.model.Register(17).value_or(0), 1);
+
+        // The owner's own disconnect is no loss.
+        open.link.SetConnected(std::nullopt);
+        QVERIFY(WaitIdle(open.link));
+        QVERIFY(!open.link.Reconnecting());
+    }
 };
 
 VELTRANE_TEST(TestLink)
