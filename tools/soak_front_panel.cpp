@@ -413,6 +413,8 @@ private:
     std::map<quint8, qint32> savedSettings_;
     bool stateRead_ = false;
     qint64 frames_ = 0;
+    QElapsedTimer sinceStep_;
+    qint64 longestGapMs_ = 0;
     QStringList lastStateDifferences_;
 };
 
@@ -465,6 +467,11 @@ void TSoak::Run() {
 }
 
 void TSoak::Step() {
+    // The driver's steps come every few milliseconds unless the window's loop is held up.
+    if (sinceStep_.isValid())
+        longestGapMs_ = std::max(longestGapMs_, sinceStep_.restart());
+    else
+        sinceStep_.start();
     // A memory being remembered runs the dialog's own loop, where the driver must wait.
     if (stepping_ || !Main().Activated())
         return;
@@ -811,6 +818,8 @@ void TSoak::Report(qint64 wallMs) const {
     std::printf("Qt warnings: %d\n", qtWarnings);
     std::printf("generator ends that were not clean: %d\n", generator_.AbnormalEnds());
     std::printf("crashes: 0\n");
+    std::printf("longest the window's loop was held up: %lld ms (a step is due every %d ms)\n",
+                static_cast<long long>(longestGapMs_), options_.intervalMs);
     std::printf("wall time: %.1f s\n", double(wallMs) / 1000);
 }
 
