@@ -793,6 +793,12 @@ void PrintSummary() {
                     s.LongestOwn.RunMs, s.LongestOwn.BlockedMs(), s.Seconds,
                     Verdict(s.LongestMs <= GoalStallMs), Verdict(s.LongestOwnMs <= GoalStallMs));
     }
+    if (const auto alone = results.find("alone");
+        alone != results.end() && alone->second.Stalls.LongestMs > GoalStallMs)
+        std::printf("  the probe alone, without windows, stalled %.0f ms: the machine itself "
+                    "(other work, or a processor taken from this machine) holds the timer back; "
+                    "a scenario's stalls up to that length tell nothing about the program\n",
+                    alone->second.Stalls.LongestMs);
     if (const auto start = results.find("start"); start != results.end()) {
         const TScenarioFigures &f = start->second;
         std::printf("  start against a silent generator: the real program's window on the X "
