@@ -6,6 +6,7 @@
 //
 //   bench_idle [--idle_seconds=60]      (shorter only to try things out; the figure is 60 s)
 
+#include "bench/PanelSettings.h"
 #include "platform/IniFiles.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
@@ -34,18 +35,6 @@ namespace {
 
 constexpr double GoalPercent = 0.5;
 int idleSeconds = 60;
-
-// The settings the panel sends when it connects.
-constexpr int PanelCommands[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17, 18};
-
-bool HoldsPanelSettings(const QMap<QString, qint64> &state) {
-    if (state.value("Link") != 1)
-        return false;
-    for (int command : PanelCommands)
-        if (!state.contains(QStringLiteral("P%1").arg(command)))
-            return false;
-    return true;
-}
 
 // Processor time of the whole process (all threads), user and system, in seconds.
 std::optional<double> ProcessorSeconds(qint64 pid) {

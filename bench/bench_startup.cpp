@@ -13,6 +13,7 @@
 // The panel starts on an INI file in a temporary folder with auto-connect off, so no port is
 // opened and the figure is the window's own cost.
 
+#include "bench/XvfbServer.h"
 #include "platform/IniFiles.h"
 #include "tests/common/PanelIni.h"
 
@@ -297,50 +298,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::map<std::pair<std::string, TWindow>, std::vector<TProbeResult>> samples_;
-};
-
-// An Xvfb server of this run's own; it names its display through a pipe.
-class TXvfbServer {
-public:
-    TXvfbServer() = default;
-    TXvfbServer(const TXvfbServer &) = delete;
-    TXvfbServer &operator=(const TXvfbServer &) = delete;
-    ~TXvfbServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                           "-screen",   "0",          "1280x1024x24",
-                                           "-nolisten", "tcp"};
-        const std::vector<char *> argv = Pointers(arguments);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int error = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        const std::string display = error == 0 ? ReadAll(fds[0]) : std::string();
-        ::close(fds[0]);
-        if (error != 0)
-            pid_ = 0;
-        if (display.empty())
-            return false;
-        display_ = ":" + std::to_string(std::atoi(display.c_str()));
-        return true;
-    }
-
-    const std::string &Display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
 };
 
 // Takes a flag of this program's own out of the arguments; true if it was there.

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QThread>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ namespace {
 // Watches the events the application delivers. A frame is painted and handed to the platform
 // within one outermost delivery (an expose or an update request of the window), so the first
 // frame is complete when the delivery that carried the window's first paint event returns.
+// Deliveries on other threads (the link thread's jobs, which may wait seconds for a silent
+// generator) pass through the same notify and are not counted.
 template <typename Application> class TFirstFrameProbe : public Application {
 public:
     using Application::Application;
@@ -46,6 +49,8 @@ public:
     }
 
     bool notify(QObject *receiver, QEvent *event) override {
+        if (QThread::currentThread() != this->thread())
+            return Application::notify(receiver, event);
         if (window_ && receiver == window_ && event->type() == QEvent::Paint)
             painted_ = true;
         ++depth_;
