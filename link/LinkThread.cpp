@@ -4,7 +4,74 @@
 #include "platform/ComDrv32.h"
 #include "platform/RuleViolation.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+
+#if defined(__SANITIZE_THREAD__)
+#define VELTRANE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELTRANE_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VELTRANE_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// Qt's event queue and thread end order one thread's writes before what the other does next, but
+// the thread sanitizer cannot see inside Qt: each hand-over is told to it.
+#ifdef VELTRANE_THREAD_SANITIZER
+void HandOver(void *token) {
+    __tsan_release(token);
+}
+void TakeOver(void *token) {
+    __tsan_acquire(token);
+}
+#else
+void HandOver(void *) {}
+void TakeOver(void *) {}
+#endif
+
+// A call handed to the event loop of the other thread. The event is nothing but ours, so no
+// memory of it is shared with Qt's own bookkeeping.
+class TCallEvent : public QEvent {
+public:
+    explicit TCallEvent(std::function<void()> call) : QEvent(Type()), call_(std::move(call)) {}
+    // Also where Qt drops an event whose receiver is gone.
+    ~TCallEvent() override { TakeOver(this); }
+
+    static QEvent::Type Type() {
+        static const int type = QEvent::registerEventType();
+        return QEvent::Type(type);
+    }
+    static void Post(QObject *receiver, std::function<void()> call) {
+        auto *event = new TCallEvent(std::move(call));
+        HandOver(event);
+        QCoreApplication::postEvent(receiver, event);
+    }
+    // Runs the call when the event is one.
+    static bool Run(QEvent *event) {
+        if (event->type() != Type())
+            return false;
+        auto *call = static_cast<TCallEvent *>(event);
+        TakeOver(call);
+        call->call_();
+        return true;
+    }
+
+private:
+    std::function<void()> call_;
+};
+
+// The link thread's end of the queue.
+class TLinkWorker : public QObject {
+public:
+    bool event(QEvent *event) override { return TCallEvent::Run(event) || QObject::event(event); }
+};
+
+} // namespace
 
 TLinkCore::TLinkCore(LinkPort &port) : port_(port) {}
 
@@ -52,12 +119,11 @@ TSendResult TLinkCore::SendCommand(const TSlotValue &slot) {
 
 TLinkThread::TLinkThread(LinkPort *port, int timeout, QObject *parent) : QObject(parent) {
     thread_.setObjectName(QStringLiteral("link"));
-    worker_ = new QObject;
+    worker_ = new TLinkWorker;
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(
-        worker_, [this, port, timeout] { StartCore(port, timeout); }, Qt::QueuedConnection);
+    TCallEvent::Post(worker_, [this, port, timeout] { StartCore(port, timeout); });
 }
 
 TLinkThread::~TLinkThread() {
@@ -71,13 +137,10 @@ void TLinkThread::StartCore(LinkPort *port, int timeout) {
         driver_->SetOutputTimeout(timeout);
         // The driver notices a lost device on this thread, inside a job or between jobs.
         connect(driver_.get(), &TCommPortDriver::PortLost, worker_, [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    state_.Open = false;
-                    emit PortLost();
-                },
-                Qt::QueuedConnection);
+            TCallEvent::Post(this, [this] {
+                state_.Open = false;
+                emit PortLost();
+            });
         });
         driverPort_ = std::make_unique<TDriverLinkPort>(*driver_);
         port = driverPort_.get();
@@ -96,31 +159,25 @@ void TLinkThread::StartCore(LinkPort *port, int timeout) {
             return;
         threadAnswering_ = answered;
         // An attempt is made on an open port: the link is up, whatever the job will give.
-        QMetaObject::invokeMethod(
-            this,
-            [this, answered] {
-                state_.Open = true;
-                answering_ = answered;
-                emit AnsweringChanged(answered);
-            },
-            Qt::QueuedConnection);
+        TCallEvent::Post(this, [this, answered] {
+            state_.Open = true;
+            answering_ = answered;
+            emit AnsweringChanged(answered);
+        });
     };
 }
 
 void TLinkThread::Post(Job job) {
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, job = std::move(job)] {
-            if (core_) // none once the thread was told to end
-                job(*core_);
-        },
-        Qt::QueuedConnection);
+    TCallEvent::Post(worker_, [this, job = std::move(job)] { job(*core_); });
 }
 
 void TLinkThread::Report(const TLinkState &state, std::function<void()> deliver) {
-    QMetaObject::invokeMethod(
-        this, [this, state, deliver = std::move(deliver)] { Delivered(state, deliver); },
-        Qt::QueuedConnection);
+    TCallEvent::Post(this,
+                     [this, state, deliver = std::move(deliver)] { Delivered(state, deliver); });
+}
+
+bool TLinkThread::event(QEvent *event) {
+    return TCallEvent::Run(event) || QObject::event(event);
 }
 
 void TLinkThread::Delivered(const TLinkState &state, const std::function<void()> &deliver) {
@@ -142,17 +199,21 @@ void TLinkThread::GiveUpAt(QDeadlineTimer giveUpAt) {
 }
 
 bool TLinkThread::Finish(QDeadlineTimer deadline) {
-    if (thread_.isFinished() || !thread_.isRunning())
-        return true;
-    // The port is closed and the driver destroyed on the thread that made them.
-    QMetaObject::invokeMethod(
-        worker_,
-        [this] {
+    // Told once: the worker is deleted as the thread ends, and a call posted to it then would
+    // reach freed memory.
+    if (!finishing_) {
+        finishing_ = true;
+        // The port is closed and the driver destroyed on the thread that made them.
+        TCallEvent::Post(worker_, [this] {
             core_.reset();
             driverPort_.reset();
             driver_.reset();
+            HandOver(&thread_);
             thread_.quit();
-        },
-        Qt::QueuedConnection);
-    return thread_.wait(deadline);
+        });
+    }
+    if (!thread_.wait(deadline))
+        return false;
+    TakeOver(&thread_);
+    return true;
 }

@@ -84,8 +84,11 @@ public:
 
     // Runs work on the link thread after every job given before; done then gets its result on
     // this object's thread, once the mirror of the link's state shows the state after the job.
+    // Once Finish was called a job is dropped: the thread may be gone.
     template <typename Result>
     void Run(std::function<Result(TLinkCore &)> work, std::function<void(Result)> done) {
+        if (finishing_)
+            return;
         ++outstanding_;
         Post([this, work = std::move(work), done = std::move(done)](TLinkCore &core) mutable {
             auto result = std::make_shared<Result>(work(core));
@@ -107,8 +110,12 @@ public:
     // The program ends: from giveUpAt on, every exchange, the one under way included, makes only
     // its first attempt.
     void GiveUpAt(QDeadlineTimer giveUpAt);
-    // Ends the thread once the jobs given so far are done; false when that took past deadline.
+    // Ends the thread once the jobs given so far are done; false when that took past deadline,
+    // and a later call waits again.
     bool Finish(QDeadlineTimer deadline);
+
+    // Runs the calls the link thread hands back.
+    bool event(QEvent *event) override;
 
 signals:
     // The last job given has finished; its result was delivered before.
@@ -136,6 +143,7 @@ private:
     std::atomic<qint64> giveUpAtNs_{std::numeric_limits<qint64>::max()};
 
     // The owner's side.
+    bool finishing_ = false;
     int outstanding_ = 0;
     TLinkState state_;
     bool answering_ = true;

@@ -147,6 +147,21 @@ private slots:
         QVERIFY(WaitIdle(open.link));
         QVERIFY(!open.link.Reconnecting());
     }
+
+    // After the end an exchange asked for (by a handler that a message box at the program's end
+    // runs, or a remote client) is dropped: nothing goes out, nothing answers, the link is idle.
+    void nothingAfterFinish() {
+        OpenLink open;
+        QVERIFY(open.link.Finish().isEmpty());
+        QVERIFY(WaitIdle(open.link)); // the last exchange's result
+        open.port.port.ClearLog();
+        bool answered = false;
+        open.link.SendCommand(11, 1, nullptr, [&answered](bool) { answered = true; });
+        open.link.SendAll();
+        QVERIFY(open.link.Idle());
+        QVERIFY(!answered);
+        QVERIFY(open.port.port.Sent().isEmpty());
+    }
 };
 
 VELTRANE_TEST(TestLink)

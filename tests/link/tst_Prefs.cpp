@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,6 +126,8 @@ private slots:
 
     // The window's own driver on a pty with the generator behind it, the device named in "Ports".
     void linkOverAPty() {
+        // The driver is made, used and destroyed on the link thread alone.
+        QTest::failOnWarning(QRegularExpression("another thread"));
         SimProcess generator({"--baud", "0"});
         QVERIFY(generator.IsRunning());
         QTemporaryDir dir;
