@@ -364,11 +364,11 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(int, badReply);
         QFETCH(int, sent);
+        int replies = 0; // outlives the dialog, whose last exchanges still pass the filter
         ClockDialog dialog(connected);
         dialog.Show();
         dialog.QuartzVal()->SetValue(18);
         dialog.generator.port.ClearLog();
-        int replies = 0;
         dialog.generator.port.ReplyFilter = [&](quint8, const QByteArray &reply) {
             if (reply.isEmpty())
                 return reply;

@@ -476,6 +476,7 @@ private slots:
         QCOMPARE(panel.messages.texts, QStringList({"Wrong Q mode"}));
         QCOMPARE(panel.Control<QAction>("A1")->text(), QString("- not assigned -"));
         QCOMPARE(Leds(panel, {23, 24, 25}), QString("000"));
+        panel.Settle(); // the enter handshake goes on the link thread meanwhile
         panel.port.port.ClearLog();
         panel.Click(24);
         QCOMPARE(panel.Sent(), Frame(13, 0));
