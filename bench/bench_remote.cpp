@@ -163,7 +163,7 @@ const std::vector<TQuery> &Queries() {
         {"FREQ?", "1000000"},
         {"POW?;FUNC?", "-60.0;SING"},
         {"SYST:ERR?", "0,\"No error\""},
-        {"OUTP?;OUTP2:MODE?;FILT?", "0;OFF;0"},
+        {"OUTP?;OUTP2:MODE?;:FILT?", "0;OFF;0"},
         {"*STB?", "0"},
     };
     return queries;
