@@ -9,6 +9,7 @@
 //
 //   bench_remote [--clients_seconds=60]      (shorter only to try things out)
 
+#include "bench/SecondsFlag.h"
 #include "panel/Application.h"
 #include "panel/Program.h"
 #include "tests/common/PanelIni.h"
@@ -25,8 +26,6 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -252,18 +251,6 @@ void BM_TwentyClientsAgainstThePanel(benchmark::State &state) {
 }
 BENCHMARK(BM_TwentyClientsAgainstThePanel)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-void TakeClientsSeconds(int &argc, char **argv) {
-    constexpr char Flag[] = "--clients_seconds=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], Flag, sizeof Flag - 1) == 0) {
-            clientsSeconds = std::max(1, std::atoi(argv[i] + sizeof Flag - 1));
-            std::copy(argv + i + 1, argv + argc + 1, argv + i);
-            --argc;
-            return;
-        }
-    }
-}
-
 QByteArray LoadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
@@ -274,7 +261,7 @@ QByteArray LoadAverage() {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    TakeClientsSeconds(argc, argv);
+    TakeSecondsFlag(argc, argv, "--clients_seconds=", clientsSeconds);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -11,7 +11,6 @@
 #include "scpi/ScpiServer.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
 
@@ -36,20 +35,6 @@ void LoadLastState(TPanelModel &model, RegisterCache &cache, TModelInstrument &i
             << e.Message() << Qt::endl;
     }
     model.ShowParameter(FirstRightParameter);
-}
-
-// Runs the event loop until a termination signal.
-void RunUntilTerminated() {
-    if (TerminateSignalArrived())
-        return;
-    QEventLoop loop;
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (TerminateSignalSocket() >= 0) {
-        notifier =
-            std::make_unique<QSocketNotifier>(TerminateSignalSocket(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    }
-    loop.exec();
 }
 
 // The enter handshake's result and why the port did not open, waited for on the event loop.
@@ -127,7 +112,7 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
     tick.setInterval(TickInterval);
     QObject::connect(&tick, &QTimer::timeout, &link, [&link] { link.SendPending(); });
     tick.start();
-    RunUntilTerminated();
+    WaitUnlessTerminated(-1);
     tick.stop();
 
     // No client changes anything while the link is left.

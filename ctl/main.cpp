@@ -11,14 +11,10 @@
 #include "platform/TerminateSignals.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -27,23 +23,6 @@ namespace {
 void CatchInterrupts() {
     std::signal(SIGPIPE, SIG_IGN);
     CatchTerminateSignals();
-}
-
-// A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
-// does between its exchanges, and notices a device that goes away.
-bool Wait(qint64 ms) {
-    if (TerminateSignalArrived())
-        return false;
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (TerminateSignalSocket() >= 0) {
-        notifier =
-            std::make_unique<QSocketNotifier>(TerminateSignalSocket(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    }
-    loop.exec();
-    return !TerminateSignalArrived();
 }
 
 TParsed<QString> ReadScript(const QString &name) {
@@ -109,7 +88,9 @@ int main(int argc, char **argv) {
         return BadInput(err, target.Error);
 
     CatchInterrupts();
-    TSessionIo io{out, err, Wait, [] { return TerminateSignalArrived(); }, {}};
+    // A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
+    // does between its exchanges, and notices a device that goes away.
+    TSessionIo io{out, err, WaitUnlessTerminated, [] { return TerminateSignalArrived(); }, {}};
     if (options->DryRun) {
         TDryRunPort port;
         return TSession(port, io).Run(*target, *steps);
