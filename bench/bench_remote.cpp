@@ -5,7 +5,8 @@
 //   ratio to that figure (goal <= 1.3) and to the frame's wire time (8 bytes, 4.2 ms);
 // - 20 clients sending queries at once against the panel's windows in this process, for 60 s:
 //   replies that are not the expected ones (goal: none), and the window's longest stall, the
-//   lateness of a 10 ms timer on the window's thread (goal <= 50 ms).
+//   lateness of a 10 ms timer on the window's thread (goal <= 50 ms); the same window without
+//   clients first, for what the machine's own load does to the timer.
 //
 //   bench_remote [--clients_seconds=60]      (shorter only to try things out)
 
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,9 +54,11 @@ struct TClientsFigure {
     qint64 Queries = 0;
     qint64 Errors = 0;
     double LongestStallMs = 0;
+    qint64 LongStalls = 0; // over the goal
     double Seconds = 0;
 };
-std::optional<TClientsFigure> clientsFigure;
+// By the number of clients: none shows what the machine's own load does to the window.
+std::map<int, TClientsFigure> clientsFigures;
 
 // A client that waits for each reply; the server is in another process or on another thread.
 QByteArray Ask(QTcpSocket &socket, const QByteArray &line) {
@@ -185,7 +189,8 @@ void RunClient(quint16 port, int first, const std::atomic<bool> &stop, std::atom
     }
 }
 
-void BM_TwentyClientsAgainstThePanel(benchmark::State &state) {
+void BM_ClientsAgainstThePanel(benchmark::State &state) {
+    const int clients = int(state.range(0));
     SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
     QTemporaryDir dir;
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
@@ -203,10 +208,10 @@ void BM_TwentyClientsAgainstThePanel(benchmark::State &state) {
     for (auto _ : state) {
         std::atomic<bool> stop = false;
         std::atomic<qint64> asked = 0, wrong = 0;
-        std::atomic<int> running = Clients;
-        std::vector<std::thread> clients;
-        for (int i = 0; i < Clients; ++i)
-            clients.emplace_back([&, i] {
+        std::atomic<int> running = clients;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
                 RunClient(port, i, stop, asked, wrong);
                 --running;
             });
@@ -216,12 +221,15 @@ void BM_TwentyClientsAgainstThePanel(benchmark::State &state) {
         clock.start();
         qint64 last = clock.nsecsElapsed();
         qint64 longest = 0;
+        qint64 longStalls = 0;
         QTimer meter;
         meter.setTimerType(Qt::PreciseTimer);
         meter.setInterval(TimerMs);
         QObject::connect(&meter, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last - qint64(TimerMs) * 1000000);
+            const qint64 lateness = now - last - qint64(TimerMs) * 1000000;
+            longest = std::max(longest, lateness);
+            longStalls += lateness > qint64(StallGoalMs * 1e6);
             last = now;
         });
         meter.start();
@@ -239,17 +247,24 @@ void BM_TwentyClientsAgainstThePanel(benchmark::State &state) {
         });
         done.start();
         loop.exec();
-        for (std::thread &client : clients)
-            client.join();
-        clientsFigure =
-            TClientsFigure{asked, wrong, double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e9};
+        for (std::thread &thread : threads)
+            thread.join();
+        clientsFigures[clients] = TClientsFigure{asked, wrong, double(longest) / 1e6, longStalls,
+                                                 double(clock.nsecsElapsed()) / 1e9};
     }
-    state.counters["queries_per_s"] = double(clientsFigure->Queries) / clientsFigure->Seconds;
-    state.counters["wrong_replies"] = double(clientsFigure->Errors);
-    state.counters["longest_stall_ms"] = clientsFigure->LongestStallMs;
+    const TClientsFigure &figure = clientsFigures[clients];
+    state.counters["queries_per_s"] = double(figure.Queries) / figure.Seconds;
+    state.counters["wrong_replies"] = double(figure.Errors);
+    state.counters["longest_stall_ms"] = figure.LongestStallMs;
+    state.counters["stalls_over_goal"] = double(figure.LongStalls);
     program.MainForm.close();
 }
-BENCHMARK(BM_TwentyClientsAgainstThePanel)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ClientsAgainstThePanel)
+    ->Arg(0)
+    ->Arg(Clients)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 QByteArray LoadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -275,12 +290,19 @@ int main(int argc, char **argv) {
                     "%.2f x; goal <= %.1f x: %s\n",
                     roundTripMs, ctlMsPerFrame, roundTripMs / ctlMsPerFrame, RoundTripGoal,
                     roundTripMs / ctlMsPerFrame <= RoundTripGoal ? "met" : "MISSED");
-    if (clientsFigure) {
-        const TClientsFigure &f = *clientsFigure;
+    if (clientsFigures.count(0))
+        std::printf("No client for %.1f s: longest stall of the window %.1f ms, %lld over %.0f ms "
+                    "(the machine's own share)\n",
+                    clientsFigures[0].Seconds, clientsFigures[0].LongestStallMs,
+                    static_cast<long long>(clientsFigures[0].LongStalls), StallGoalMs);
+    if (clientsFigures.count(Clients)) {
+        const TClientsFigure &f = clientsFigures[Clients];
         std::printf("%d clients for %.1f s: %lld queries, %lld wrong replies; longest stall of "
-                    "the window %.1f ms; goal no wrong reply and <= %.0f ms: %s\n",
+                    "the window %.1f ms, %lld over %.0f ms; goal no wrong reply and <= %.0f ms: "
+                    "%s\n",
                     Clients, f.Seconds, static_cast<long long>(f.Queries),
-                    static_cast<long long>(f.Errors), f.LongestStallMs, StallGoalMs,
+                    static_cast<long long>(f.Errors), f.LongestStallMs,
+                    static_cast<long long>(f.LongStalls), StallGoalMs, StallGoalMs,
                     f.Errors == 0 && f.LongestStallMs <= StallGoalMs ? "met" : "MISSED");
         if (clientsSeconds != 60)
             std::printf("  (a trial window: the figure is the one over 60 s)\n");
