@@ -298,6 +298,23 @@ private slots:
         QVERIFY(remote->Stop());
     }
 
+    // A generator that goes away: *OPC? still answers, once the setting has failed, and the
+    // failure waits in the error queue.
+    void opcReportsASettingThatFailed_data() { hosts(); }
+    void opcReportsASettingThatFailed() {
+        QFETCH(QString, host);
+        // Enter and the fifteen settings of the start, then the device is gone.
+        SimProcess sim({"--baud", "0", "--vanish-after", "16"});
+        std::unique_ptr<TRemoteHost> remote = StartHost(host, sim);
+        TClient client(remote->Port());
+        QCOMPARE(client.Ask("*OPC?;SYST:ERR?"), QByteArray("1;0,\"No error\""));
+        QCOMPARE(client.Ask("FREQ 5 kHz;*OPC?"), QByteArray("1"));
+        QCOMPARE(client.Ask("SYST:ERR?"),
+                 QByteArray("-300,\"Device-specific error;Setting not acknowledged by the "
+                            "generator\""));
+        QCOMPARE(sim.State().value("P1"), 1000000);
+    }
+
     // The program itself, started as a script starts it: its own INI file, the generator's port
     // and remote control for this run, none of which the INI file keeps.
     void theProgramServesWhenAsked() {
