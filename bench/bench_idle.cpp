@@ -7,6 +7,7 @@
 //   bench_idle [--idle_seconds=60]      (shorter only to try things out; the figure is 60 s)
 
 #include "bench/PanelSettings.h"
+#include "bench/SecondsFlag.h"
 #include "platform/IniFiles.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
@@ -21,8 +22,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -162,23 +161,12 @@ void BM_IdleWithLinkUp(benchmark::State &state) {
 BENCHMARK(BM_IdleWithLinkUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Takes --idle_seconds=N out of the arguments.
-void TakeIdleSeconds(int &argc, char **argv) {
-    constexpr char Flag[] = "--idle_seconds=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], Flag, sizeof Flag - 1) == 0) {
-            idleSeconds = std::max(1, std::atoi(argv[i] + sizeof Flag - 1));
-            std::copy(argv + i + 1, argv + argc + 1, argv + i);
-            --argc;
-            return;
-        }
-    }
-}
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    TakeIdleSeconds(argc, argv);
+    TakeSecondsFlag(argc, argv, "--idle_seconds=", idleSeconds);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -5,14 +5,25 @@
 
 namespace {
 
-const QStringList ValueOptions = {"--port", "--ini", "--timeout"};
+const QStringList ValueOptions = {"--port", "--ini", "--timeout", "--remote", "--listen"};
+
+// An option that names one thing stands once.
+TParsed<TOptions> SetOnce(TOptions options, std::optional<QString> TOptions::*option,
+                          const QString &name, const QString &value) {
+    if (options.*option)
+        return TParsed<TOptions>::Fail(QStringLiteral("%1 is given twice").arg(name));
+    options.*option = value;
+    return Parsed(options);
+}
 
 TParsed<TOptions> Apply(TOptions options, const QString &name, const QString &value) {
-    if (name == QStringLiteral("--port")) {
-        if (options.Port)
-            return TParsed<TOptions>::Fail(QStringLiteral("--port is given twice"));
-        options.Port = value;
-    } else if (name == QStringLiteral("--ini")) {
+    if (name == QStringLiteral("--port"))
+        return SetOnce(options, &TOptions::Port, name, value);
+    if (name == QStringLiteral("--remote"))
+        return SetOnce(options, &TOptions::Remote, name, value);
+    if (name == QStringLiteral("--listen"))
+        return SetOnce(options, &TOptions::Listen, name, value);
+    if (name == QStringLiteral("--ini")) {
         if (value.isEmpty())
             return TParsed<TOptions>::Fail(QStringLiteral("--ini needs a FILE"));
         options.Ini = value;
@@ -94,6 +105,8 @@ QString HelpText() {
             .arg(MultiplierMaximum),
         "  run FILE|-             run a script: one command a line, # comments, \"wait 500ms\";",
         "                         every line is checked before anything is sent",
+        "  serve                  keep the link and serve SCPI clients on a TCP port, as the",
+        "                         panel's remote control does, until Ctrl+C or SIGTERM",
         "",
         "Settings (VALUE with the unit the panel shows, or a plain number in that unit):",
     };
@@ -104,6 +117,9 @@ QString HelpText() {
         "  --port COMn|DEVICE  the port: COM1 to COM16 as section \"Ports\" of the INI file maps",
         "                      them, or a device; default: the port the panel uses",
         "  --ini FILE          the INI file; default: the panel's own",
+        "  --remote PORT       serve: the TCP port (default 5025; 0 takes a free one)",
+        "  --listen ADDR       serve: the address to listen on (default 127.0.0.1, this computer",
+        "                      only; any other lets whoever reaches it drive the generator)",
         "  --dry-run           print the frames that would go out, in hex, one a line; opens no",
         "                      port",
         QStringLiteral("  --timeout MS        wait this long for each reply byte (default %1)")
@@ -111,7 +127,8 @@ QString HelpText() {
         "  -h, --help          this text",
         "",
         "Exit status: 0 every frame was acknowledged; 1 the port did not open, or the generator",
-        "did not answer or refused; 2 bad input, and nothing was sent.",
+        "did not answer or refused (serve: or the TCP port could not be had); 2 bad input, and",
+        "nothing was sent.",
     };
     return lines.join(u'\n') + u'\n';
 }

@@ -12,6 +12,9 @@
 
 struct TOptions {
     std::optional<QString> Port;
+    // serve's listen address and port, as given.
+    std::optional<QString> Listen;
+    std::optional<QString> Remote;
     // The panel's INI file when empty.
     QString Ini;
     bool DryRun = false;

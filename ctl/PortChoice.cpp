@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -32,12 +31,9 @@ TParsed<TLinkTarget> ChoosePort(const std::optional<QString> &port, const TIniFi
         const int index = qBound(0, ReadConnectionSettings(ini).PortIndex, PortCount - 1);
         return Parsed(ComPortTarget(index + 1, ini));
     }
-    static const QRegularExpression comName(QStringLiteral("^COM(\\d+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
     const QString &given = *port;
-    const QRegularExpressionMatch match = comName.match(given);
-    if (match.hasMatch()) {
-        const int comPort = match.captured(1).toInt();
+    if (const std::optional<int> number = ComPortNumber(given)) {
+        const int comPort = *number;
         if (comPort < TCommPortDriver::FirstComPort || comPort > TCommPortDriver::LastComPort)
             return TParsed<TLinkTarget>::Fail(
                 QStringLiteral("--port: the ports are COM1 to COM%1, not %2")

@@ -4,20 +4,17 @@
 #include "ctl/Command.h"
 #include "ctl/Options.h"
 #include "ctl/PortChoice.h"
+#include "ctl/Serve.h"
 #include "ctl/Session.h"
 #include "platform/ComDrv32.h"
 #include "platform/IniFiles.h"
 #include "platform/TerminateSignals.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -26,23 +23,6 @@ namespace {
 void CatchInterrupts() {
     std::signal(SIGPIPE, SIG_IGN);
     CatchTerminateSignals();
-}
-
-// A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
-// does between its exchanges, and notices a device that goes away.
-bool Wait(qint64 ms) {
-    if (TerminateSignalArrived())
-        return false;
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (TerminateSignalSocket() >= 0) {
-        notifier =
-            std::make_unique<QSocketNotifier>(TerminateSignalSocket(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    }
-    loop.exec();
-    return !TerminateSignalArrived();
 }
 
 TParsed<QString> ReadScript(const QString &name) {
@@ -79,17 +59,38 @@ int main(int argc, char **argv) {
     const QString iniPath = options->Ini.isEmpty() ? PanelIniPath() : options->Ini;
     if (!options->Ini.isEmpty() && !QFileInfo(iniPath).isFile())
         return BadInput(err, QStringLiteral("--ini: there is no file %1").arg(iniPath));
-    // Read only: the tool never writes the panel's file.
+    // Read only: the tool never writes the panel's file, but for serve's *SAV.
     const TIniFile ini(iniPath);
+    const TParsed<TLinkTarget> target = ChoosePort(options->Port, ini);
+    if (options->Words.value(0).toLower() == QStringLiteral("serve")) {
+        if (options->Words.size() > 1)
+            return BadInput(err, QStringLiteral("serve takes options only"));
+        if (options->DryRun)
+            return BadInput(err, QStringLiteral("serve has no --dry-run"));
+        const TParsed<TServeRequest> parsed = ParseServeOptions(options->Listen, options->Remote);
+        if (!parsed)
+            return BadInput(err, parsed.Error);
+        if (!target)
+            return BadInput(err, target.Error);
+        TServeRequest request = *parsed;
+        request.Target = *target;
+        request.IniPath = iniPath;
+        request.Timeout = options->Timeout;
+        CatchInterrupts();
+        return Serve(request, out, err);
+    }
+    if (options->Listen || options->Remote)
+        return BadInput(err, QStringLiteral("--remote and --listen belong to serve"));
     const TParsed<std::vector<TStep>> steps = ParseInvocation(options->Words, ini, ReadScript);
     if (!steps)
         return BadInput(err, steps.Error);
-    const TParsed<TLinkTarget> target = ChoosePort(options->Port, ini);
     if (!target)
         return BadInput(err, target.Error);
 
     CatchInterrupts();
-    TSessionIo io{out, err, Wait, [] { return TerminateSignalArrived(); }, {}};
+    // A script's wait runs the event loop, so the port drops what arrives unasked, as the panel's
+    // does between its exchanges, and notices a device that goes away.
+    TSessionIo io{out, err, WaitUnlessTerminated, [] { return TerminateSignalArrived(); }, {}};
     if (options->DryRun) {
         TDryRunPort port;
         return TSession(port, io).Run(*target, *steps);

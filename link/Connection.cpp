@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 namespace {
@@ -32,6 +33,15 @@ bool ReconnectLink(LinkPort &port, CommandProtocol &protocol, bool connect, int 
     port.SelectPort(comPort, device);
     port.OpenPort(); // a port that did not open fails the handshake at once
     return protocol.Handshake(1);
+}
+
+std::optional<int> ComPortNumber(const QString &name) {
+    static const QRegularExpression comName(QStringLiteral("^COM(\\d+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = comName.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 TConnectionSettings ReadConnectionSettings(const TIniFile &ini) {

@@ -4,6 +4,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CommandProtocol;
 class LinkPort;
@@ -14,6 +15,10 @@ class TIniFile;
 // the enter handshake's; a port that does not open gives false and stays closed.
 bool ReconnectLink(LinkPort &port, CommandProtocol &protocol, bool connect, int comPort,
                    const QString &device);
+
+// n for a port named "COMn" (in any case), whether or not the panel has that port; none for
+// any other name, which stands for a device.
+std::optional<int> ComPortNumber(const QString &name);
 
 // Section "Connection": the chosen port index 0..15 (COM1..COM16, as stored: callers bound it)
 // and whether the link opens at start.

@@ -12,7 +12,8 @@
 TConnectionForm::TConnectionForm(const QString &iniFileName, const TConnectionOptions &options,
                                  QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TConnectionForm>()), iniFileName_(iniFileName),
-      link_(options.Port, options.Timeout), givenDevices_(options.Devices) {
+      link_(options.Port, options.Timeout), givenDevices_(options.Devices),
+      runPort_(options.RunPort) {
     ui_->setupUi(this);
     connect(ui_->CPort, &QComboBox::currentIndexChanged, this, &TConnectionForm::CPortChange);
     connect(ui_->DeviceBox, &QComboBox::currentTextChanged, this,
@@ -93,6 +94,12 @@ void TConnectionForm::FormCreate() {
         SetAutoConnect(settings.AutoConnect);
         namedDevices_ = ReadPortDevices(ini);
     }
+    if (runPort_) {
+        fileChoices_ = Choices{GetPortIndex(), GetAutoConnect(), namedDevices_};
+        SetPortIndex(runPort_->ComPort - 1);
+        if (!runPort_->Device.isEmpty())
+            namedDevices_.insert(GetPortIndex(), runPort_->Device);
+    }
     ShowPortDevice();
     if (GetAutoConnect())
         SetConnected(true);
@@ -115,8 +122,10 @@ void TConnectionForm::FormDestroy() {
 
 void TConnectionForm::WriteConnectionSettings() {
     TIniFile ini(iniFileName_);
-    ::WriteConnectionSettings(ini, {GetPortIndex(), GetAutoConnect()});
-    WritePortDevices(ini, namedDevices_);
+    const Choices kept =
+        fileChoices_.value_or(Choices{GetPortIndex(), GetAutoConnect(), namedDevices_});
+    ::WriteConnectionSettings(ini, {kept.portIndex, GetAutoConnect()});
+    WritePortDevices(ini, kept.devices);
     ini.UpdateFile();
 }
 
@@ -148,6 +157,12 @@ void TConnectionForm::CentreOnMainWindow() {
     QRect frame = frameGeometry();
     frame.moveCenter(main->frameGeometry().center());
     move(frame.topLeft());
+}
+
+void TConnectionForm::accept() {
+    // The user's choice replaces what the file held, the run's own port included.
+    fileChoices_.reset();
+    QDialog::accept();
 }
 
 void TConnectionForm::reject() {

@@ -29,6 +29,10 @@ struct TConnectionOptions {
     QMap<int, QString> Devices;
     // Send and receive time-outs of that driver in milliseconds.
     int Timeout = TCommPortDriver::DefaultTimeout;
+    // The port of this run in place of the one the INI file chooses (with the device it stands
+    // for, where one is given). The file keeps its own choice unless the user confirms the
+    // dialog.
+    std::optional<TPortChoice> RunPort;
 };
 
 // The "Connection properties" dialog, and the owner of the link: the link thread, which holds the
@@ -121,6 +125,7 @@ signals:
     void AnsweringChanged(bool answering);
 
 public slots:
+    void accept() override;
     void reject() override;
 
 protected:
@@ -147,11 +152,14 @@ private:
     TLink link_;
     TSetupInfo setup_;
     QMap<int, QString> givenDevices_;
+    std::optional<TPortChoice> runPort_;
     // Devices the INI file or the user named; written back to section "Ports".
     QMap<int, QString> namedDevices_;
     Choices shownWith_{};
     QString refusedDevice_;
     QSerialPort::SerialPortError refusedError_ = QSerialPort::NoError;
+    // What the file chose while the run's own port is in use; written back in its place.
+    std::optional<Choices> fileChoices_;
     bool showingDevice_ = false;
     bool destroyed_ = false;
 };

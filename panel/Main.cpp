@@ -5,6 +5,7 @@
 #include "controls/arrowkey.h"
 #include "link/Prefs.h"
 #include "panel/Dataprops.h"
+#include "panel/Remoteprops.h"
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/Torrybtn.h"
@@ -33,6 +34,7 @@ constexpr int ClientWidth = 720;
 constexpr int ClientHeight = 374;
 constexpr int StatusBarHeight = 19;
 constexpr std::array<int, 3> StatusPanelWidths = {50, 100, 100};
+constexpr int RemotePanel = 0;
 constexpr int LinkPanel = 1;
 constexpr int ResultPanel = 2;
 
@@ -92,6 +94,9 @@ void TMainForm::SetWindows(const TPanelWindows &windows) {
         connect(windows_.Connection, &TConnectionForm::AnsweringChanged, this,
                 &TMainForm::ShowLink);
     }
+    if (windows_.Remote)
+        connect(windows_.Remote, &TRemoteForm::ClientCountChanged, this,
+                &TMainForm::ShowRemoteClients);
 }
 
 void TMainForm::FormCreate() {
@@ -134,6 +139,7 @@ void TMainForm::ConnectHandlers() {
         connect(item, &QAction::triggered, this, [this, item] { White1Click(item); });
     connect(ui_->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(ui_->Properties1, &QAction::triggered, this, &TMainForm::Properties1Click);
+    connect(ui_->RemoteControl1, &QAction::triggered, this, &TMainForm::RemoteControl1Click);
     connect(ui_->DDSClock1, &QAction::triggered, this, &TMainForm::DDSClock1Click);
     connect(ui_->About1, &QAction::triggered, this, &TMainForm::About1Click);
     connect(ui_->Properties2, &QAction::triggered, this, &TMainForm::Properties2Click);
@@ -261,6 +267,12 @@ void TMainForm::showEvent(QShowEvent *event) {
 
 void TMainForm::FormActivate() {
     activated_ = true;
+    // Remote clients are let in once the panel shows its state, also when a broken rule ends
+    // the sequence early.
+    struct AnnounceOnExit {
+        TMainForm *form;
+        ~AnnounceOnExit() { emit form->StateShown(); }
+    } announce{this};
     StoreAllSettings();
     const TIniFile ini(iniFileName_);
     windows_.Connection->LoadSetup(ini, MainSection);
@@ -368,6 +380,10 @@ void TMainForm::Properties1Click() {
     ShowModal(windows_.Connection);
 }
 
+void TMainForm::RemoteControl1Click() {
+    ShowModal(windows_.Remote);
+}
+
 void TMainForm::DDSClock1Click() {
     ShowModal(windows_.Speed);
 }
@@ -382,6 +398,16 @@ QString TMainForm::StatusText(int panel) const {
 
 void TMainForm::SetStatusText(int panel, const QString &text) {
     statusPanels_[panel]->setText(text);
+}
+
+void TMainForm::ShowRemoteClients(int count) {
+    SetStatusText(RemotePanel, count > 0 ? QStringLiteral("Remote") : QString());
+}
+
+void TMainForm::ShowRemoteChange() {
+    ShowModel();
+    // A change of the edited parameter leaves no cursor hidden on the display now at rest.
+    DisplayWidget(1 - model_.ActiveDisplay())->BlinkCursor(true);
 }
 
 void TMainForm::SendFunction() {
@@ -592,9 +618,11 @@ bool TMainForm::EditSetupInfo(const QDateTime &created) {
 }
 
 void TMainForm::SaveItem(QAction *Sender) {
-    const int letter = Sender->property("Tag").toInt();
-    if (!EditSetupInfo(QDateTime::currentDateTime()))
-        return;
+    if (EditSetupInfo(QDateTime::currentDateTime()))
+        RememberSettings(Sender->property("Tag").toInt());
+}
+
+void TMainForm::RememberSettings(int letter) {
     TConnectionForm &connection = *windows_.Connection;
     ShowMemoryCaption(letter, connection.Description());
     UpdateTitle();
@@ -603,15 +631,20 @@ void TMainForm::SaveItem(QAction *Sender) {
 }
 
 void TMainForm::RecallItem(QAction *Sender) {
-    const QString section = MemorySection(Sender->property("Tag").toInt());
+    RecallSettings(Sender->property("Tag").toInt());
+}
+
+bool TMainForm::RecallSettings(int letter) {
+    const QString section = MemorySection(letter);
     const TIniFile ini(iniFileName_);
     if (!ini.SectionExists(section))
-        return;
+        return false;
     windows_.Connection->LoadSetup(ini, section);
     LoadAllSettings();
     ShowParameter(0);
     ShowParameter(FirstRightParameter);
     UpdateTitle();
+    return true;
 }
 
 void TMainForm::Properties2Click() {

@@ -20,6 +20,8 @@ class TIniFile;
 class TKnob;
 class QToolButton;
 class TLcdDisplay;
+class TPanelInstrument;
+class TRemoteForm;
 class TTorryButton;
 
 namespace Ui {
@@ -33,6 +35,7 @@ struct TPanelWindows {
     TDataForm *Data = nullptr;
     QDialog *About = nullptr;
     QDialog *Speed = nullptr;
+    TRemoteForm *Remote = nullptr;
 };
 
 // The front panel: two displays, two knobs, two arrow pads, the keypad and the LED buttons.
@@ -71,8 +74,17 @@ public:
     void FormClose();
     void SendFunction();
 
+    // Setting memories without the dialog: Remember keeps the setup in use's description and
+    // creation time with the settings; Recall is false for a memory never remembered.
+    void RememberSettings(int letter);
+    bool RecallSettings(int letter);
+
     // The text of a status panel, 0..2.
     QString StatusText(int panel) const;
+
+signals:
+    // The activation sequence has run (or stopped at a broken rule): the panel shows its state.
+    void StateShown();
 
 public slots:
     void Timer1Timer();
@@ -104,6 +116,7 @@ public slots:
     void Properties2Click();
     void Exit1Click();
     void Properties1Click();
+    void RemoteControl1Click();
     void DDSClock1Click();
     void About1Click();
 
@@ -136,6 +149,13 @@ private:
     void ShowLastResult();
     void ShowModal(QDialog *dialog);
     void SetStatusText(int panel, const QString &text);
+    void ShowRemoteClients(int count);
+    // After a remote change: the model on the controls, the edited display's cursor blinking
+    // and the other's shown.
+    void ShowRemoteChange();
+
+    // The remote instrument changes the model as the handlers do, and shows it through them.
+    friend class TPanelInstrument;
 
     std::unique_ptr<Ui::TMainForm> ui_;
     QString iniFileName_;

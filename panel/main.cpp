@@ -1,8 +1,9 @@
-// The front panel program: the five windows, the message loop until the main window closes,
-// then the windows in reverse order, the connection window last among the dialogs to go before
-// the main window, so the link is left and its settings are saved.
+// The front panel program: its windows, the message loop until the main window closes, then the
+// windows in reverse order, the connection window last among the dialogs to go before the main
+// window, so the link is left and its settings are saved.
 
 #include "panel/Application.h"
+#include "panel/CommandLine.h"
 #include "panel/Program.h"
 #include "platform/IniPath.h"
 #include "platform/MessageBox.h"
@@ -13,16 +14,6 @@
 #include <cstring>
 
 namespace {
-
-const char HelpText[] =
-    "Usage: veltrane [OPTIONS]\n"
-    "\n"
-    "The front panel of the Veltrane DDS signal generator: every setting goes to the generator\n"
-    "over a serial port the moment it changes; memories and the last state are kept in the\n"
-    "panel's INI file.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  this text\n";
 
 // Answered before the application starts, so it needs no display.
 bool AsksForHelp(int argc, char **argv) {
@@ -49,13 +40,23 @@ void CloseOnTerminate(QWidget &window) {
 
 int main(int argc, char **argv) {
     if (AsksForHelp(argc, argv)) {
-        std::fputs(HelpText, stdout);
+        std::fputs(qPrintable(PanelHelpText()), stdout);
         return 0;
     }
     TApplication app(argc, argv);
+    QString error;
+    const std::optional<TPanelCommandLine> line =
+        ParsePanelCommandLine(QCoreApplication::arguments().mid(1), error);
+    if (!line) {
+        std::fprintf(stderr, "veltrane: %s (see --help)\n", qPrintable(error));
+        return 2;
+    }
     // Shown until the activation sets the title from the setup in use.
     SetApplicationTitle(QStringLiteral("Veltrane front panel"));
-    TPanelProgram program(ProgramIniPath());
+    TConnectionOptions connection;
+    connection.RunPort = line->Port;
+    TPanelProgram program(line->Ini.isEmpty() ? ProgramIniPath() : line->Ini, connection,
+                          line->Remote);
     CloseOnTerminate(program.MainForm);
     program.MainForm.show();
     return app.exec();

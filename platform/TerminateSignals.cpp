@@ -1,6 +1,11 @@
 #include "platform/TerminateSignals.h"
 
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtGlobal>
+#include <chrono>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -53,3 +58,19 @@ int TerminateSignalSocket() {
 }
 
 #endif
+
+bool WaitUnlessTerminated(long long ms) {
+    if (TerminateSignalArrived())
+        return false;
+    QEventLoop loop;
+    if (ms >= 0)
+        QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (TerminateSignalSocket() >= 0) {
+        notifier =
+            std::make_unique<QSocketNotifier>(TerminateSignalSocket(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    }
+    loop.exec();
+    return !TerminateSignalArrived();
+}

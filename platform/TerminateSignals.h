@@ -10,3 +10,7 @@ void CatchTerminateSignals();
 bool TerminateSignalArrived();
 // Becomes readable when a signal comes; -1 when the signals are not caught.
 int TerminateSignalSocket();
+
+// Runs the event loop for ms milliseconds (a negative ms: for good) or until one of the signals
+// comes; false once one came, also before the call.
+bool WaitUnlessTerminated(long long ms);

@@ -48,6 +48,16 @@ TScpiServer::TScpiServer(TScpiInstrument &instrument, QObject *parent)
 
 TScpiServer::~TScpiServer() = default;
 
+std::optional<QHostAddress> TScpiServer::ListenAddress(const QString &text) {
+    const QString given = text.trimmed();
+    if (given.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost);
+    QHostAddress address;
+    if (given.isEmpty() || !address.setAddress(given))
+        return std::nullopt;
+    return address;
+}
+
 bool TScpiServer::Listen(const QHostAddress &address, quint16 port) {
     Close();
     return server_.listen(address, port);

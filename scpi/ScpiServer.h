@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <optional>
 
 class TScpiInstrument;
 
@@ -23,6 +24,10 @@ public:
     static constexpr qint64 MaxUnsentReplies = 1024 * 1024;
 
     explicit TScpiServer(TScpiInstrument &instrument, QObject *parent = nullptr);
+
+    // The address a user names to listen on: an IPv4 or IPv6 address, or "localhost"; none
+    // for anything else (a host name is not looked up).
+    static std::optional<QHostAddress> ListenAddress(const QString &text);
     ~TScpiServer() override;
 
     // Only this machine unless another address is named. False, with ErrorString(), when the

@@ -141,6 +141,13 @@ private slots:
             << QStringList{"--timeout", "0", "clock", "show"} << "--timeout takes";
         QTest::newRow("no COM99") << QStringList{"--port", "COM99", "clock", "show"}
                                   << "COM1 to COM16";
+        QTest::newRow("serve on a host name")
+            << QStringList{"serve", "--listen", "example.org"} << "--listen takes an address";
+        QTest::newRow("serve on no port")
+            << QStringList{"serve", "--remote", "65536"} << "--remote takes a port";
+        QTest::newRow("remote port without serve")
+            << QStringList{"--remote", "5025", "set", "freq1", "1MHz"}
+            << "--remote and --listen belong to serve";
     }
     void badInputSendsNothing() {
         QFETCH(QStringList, arguments);

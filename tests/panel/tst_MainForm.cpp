@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!panel.Control<QAction>("Save1")->isEnabled());
         QVERIFY(!panel.Control<QAction>("Load1")->isEnabled());
         QCOMPARE(MenuTexts(menu->actions()[1]->menu()),
-                 QStringList({"Connection...", "DDS Clock...", "Layout"}));
+                 QStringList({"Connection...", "Remote control...", "DDS Clock...", "Layout"}));
         QCOMPARE(MenuTexts(panel.Control<QMenu>("Layout1")),
                  QStringList({"Amber", "Blue", "Green", "Red LED", "White"}));
         QList<int> tags;

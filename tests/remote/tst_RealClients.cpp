@@ -7,17 +7,12 @@
 #include "scpi/ModelInstrument.h"
 #include "scpi/ScpiServer.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/remote/Programs.h"
 
-#include <QProcess>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <memory>
 
 namespace {
-
-// PyVISA comes with Debian's own Python, whatever else is first on the PATH.
-const QString Python = QStringLiteral("/usr/bin/python3");
 
 const char *const PyVisaScript = R"(
 import sys, pyvisa
@@ -34,12 +29,6 @@ print(inst.query('SYST:ERR?'))
 inst.close()
 )";
 
-struct TRun {
-    int Exit = -1;
-    QByteArray Output;
-    QByteArray Errors;
-};
-
 } // namespace
 
 class TestRealClients : public QObject {
@@ -50,23 +39,6 @@ class TestRealClients : public QObject {
     std::unique_ptr<TModelInstrument> instrument_;
     std::unique_ptr<TScpiServer> server_;
 
-    // The program runs while the server is served on this thread's event loop.
-    TRun Run(const QString &program, const QStringList &arguments) {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(program, arguments);
-        TRun run;
-        if (!process.waitForStarted(10000) || !finished.wait(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            run.Errors = "did not finish";
-            return run;
-        }
-        run.Exit = process.exitCode();
-        run.Output = process.readAllStandardOutput();
-        run.Errors = process.readAllStandardError();
-        return run;
-    }
     QString Port() const { return QString::number(server_->Port()); }
 
 private slots:
@@ -89,7 +61,7 @@ private slots:
 
     void pyvisa() {
         const TRun run =
-            Run(Python, {QStringLiteral("-c"), QString::fromUtf8(PyVisaScript), Port()});
+            RunProgram(Python, {QStringLiteral("-c"), QString::fromUtf8(PyVisaScript), Port()});
         QVERIFY2(run.Exit == 0, run.Errors.constData());
         QCOMPARE(run.Output,
                  QByteArray("Veltrane,AD985x front panel,0," VELTRANE_VERSION_NUMBERS "\n"
@@ -102,15 +74,12 @@ private slots:
     }
 
     void lxiTools() {
-        const QString lxi = QStandardPaths::findExecutable(QStringLiteral("lxi"));
-        QVERIFY2(!lxi.isEmpty(), "lxi-tools is not installed (scripts/setup-deps installs it)");
-        const QStringList address = {QStringLiteral("scpi"), QStringLiteral("--raw"),
-                                     QStringLiteral("-a"),   QStringLiteral("127.0.0.1"),
-                                     QStringLiteral("-p"),   Port()};
-        TRun run = Run(lxi, address + QStringList{QStringLiteral("FREQ 2.5 kHz;:OUTP ON;*OPC?")});
+        QVERIFY2(!LxiProgram().isEmpty(),
+                 "lxi-tools is not installed (scripts/setup-deps installs it)");
+        TRun run = RunLxi(server_->Port(), QStringLiteral("FREQ 2.5 kHz;:OUTP ON;*OPC?"));
         QVERIFY2(run.Exit == 0, run.Errors.constData());
         QCOMPARE(run.Output.trimmed(), QByteArray("1"));
-        run = Run(lxi, address + QStringList{QStringLiteral("FREQ?;:OUTP?")});
+        run = RunLxi(server_->Port(), QStringLiteral("FREQ?;:OUTP?"));
         QCOMPARE(run.Output.trimmed(), QByteArray("2500;1"));
         QCOMPARE(model_.Parameters[0].Value, 2500);
         QVERIFY(model_.LedOn(PanelButtons::OutputICosine));

@@ -1,0 +1,311 @@
+// Remote control against veltrane-sim:
+// - veltrane-ctl's own `set` per frame in a script (`veltrane-ctl run -` with many `set freq1`
+//   lines, the run's time divided by its lines), against the simulator paced at 19200 baud;
+// - `FREQ <f>;*OPC?` round trip through `veltrane-ctl serve` against the same simulator, as a
+//   ratio to that figure (goal <= 1.3) and to the frame's wire time (8 bytes, 4.2 ms);
+// - 20 clients sending queries at once against the panel's windows in this process, for 60 s:
+//   replies that are not the expected ones (goal: none), and the window's longest stall, the
+//   lateness of a 10 ms timer on the window's thread (goal <= 50 ms); the same window without
+//   clients first, for what the machine's own load does to the timer.
+//
+//   bench_remote [--clients_seconds=60]      (shorter only to try things out)
+
+#include "bench/SecondsFlag.h"
+#include "panel/Application.h"
+#include "panel/Program.h"
+#include "tests/common/PanelIni.h"
+#include "tests/common/SimProcess.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifndef VELTRANE_CTL_EXECUTABLE
+#error "VELTRANE_CTL_EXECUTABLE must name the veltrane-ctl program"
+#endif
+
+namespace {
+
+constexpr double ByteSeconds = 10.0 / 19200;
+// Command, "R", four data bytes, check byte, "!".
+constexpr int FrequencyFrameBytes = 8;
+constexpr double RoundTripGoal = 1.3;
+constexpr double StallGoalMs = 50;
+constexpr int ScriptLines = 200;
+constexpr int Clients = 20;
+constexpr int TimerMs = 10;
+int clientsSeconds = 60;
+
+double ctlMsPerFrame = 0;
+double roundTripMs = 0;
+struct TClientsFigure {
+    qint64 Queries = 0;
+    qint64 Errors = 0;
+    double LongestStallMs = 0;
+    qint64 LongStalls = 0; // over the goal
+    double Seconds = 0;
+};
+// By the number of clients: none shows what the machine's own load does to the window.
+std::map<int, TClientsFigure> clientsFigures;
+
+// A client that waits for each reply; the server is in another process or on another thread.
+QByteArray Ask(QTcpSocket &socket, const QByteArray &line) {
+    socket.write(line + '\n');
+    socket.flush();
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(10000))
+            return {};
+    return socket.readLine().trimmed();
+}
+
+// veltrane-ctl serve on the simulator, on a free port it names.
+class TServe {
+public:
+    explicit TServe(const SimProcess &sim) {
+        WritePanelIni(dir_.filePath("veltrane.ini"), true);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
+                       {"--ini", dir_.filePath("veltrane.ini"), "serve", "--port", sim.LinkPath(),
+                        "--remote", "0"});
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        static const QRegularExpression listening(QStringLiteral(":(\\d+)$"));
+        const QRegularExpressionMatch match =
+            listening.match(QString::fromUtf8(process_.readLine().trimmed()));
+        port_ = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    }
+    ~TServe() {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+    quint16 Port() const { return port_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+void BM_CtlSetPerFrame(benchmark::State &state) {
+    SimProcess sim({}, SimProcess::WithoutStateFile);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("veltrane.ini");
+    WritePanelIni(ini, false);
+    QByteArray script;
+    for (int i = 0; i < ScriptLines; ++i)
+        script += "set freq1 " + QByteArray::number(1000 + i) + "\n";
+    QElapsedTimer elapsed;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        elapsed.start();
+        QProcess ctl;
+        ctl.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
+                  {"--ini", ini, "--port", sim.LinkPath(), "run", "-"});
+        ctl.write(script);
+        ctl.closeWriteChannel();
+        if (!ctl.waitForFinished(120000) || ctl.exitCode() != 0) {
+            state.SkipWithError("veltrane-ctl run failed");
+            return;
+        }
+        nanoseconds += elapsed.nsecsElapsed();
+    }
+    ctlMsPerFrame = double(nanoseconds) / 1e6 / double(state.iterations()) / ScriptLines;
+    state.counters["ms_per_frame"] = ctlMsPerFrame;
+    state.counters["wire_ms"] = FrequencyFrameBytes * ByteSeconds * 1e3;
+}
+BENCHMARK(BM_CtlSetPerFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FreqOpcRoundTrip(benchmark::State &state) {
+    SimProcess sim({}, SimProcess::WithoutStateFile);
+    TServe serve(sim);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), serve.Port());
+    // The settings the server sends at its start go out first.
+    if (serve.Port() == 0 || !socket.waitForConnected(5000) || Ask(socket, "*OPC?") != "1") {
+        state.SkipWithError("veltrane-ctl serve did not answer");
+        return;
+    }
+    qint64 frequency = 1000;
+    QElapsedTimer elapsed;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        elapsed.start();
+        if (Ask(socket, "FREQ " + QByteArray::number(frequency++) + ";*OPC?") != "1") {
+            state.SkipWithError("no acknowledgement");
+            return;
+        }
+        nanoseconds += elapsed.nsecsElapsed();
+    }
+    roundTripMs = double(nanoseconds) / 1e6 / double(state.iterations());
+    state.counters["round_trip_ms"] = roundTripMs;
+    state.counters["of_wire"] = roundTripMs / (FrequencyFrameBytes * ByteSeconds * 1e3);
+    if (ctlMsPerFrame > 0)
+        state.counters["of_ctl_set"] = roundTripMs / ctlMsPerFrame;
+}
+BENCHMARK(BM_FreqOpcRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// Queries whose replies do not change while nothing is set.
+struct TQuery {
+    QByteArray Line;
+    QByteArray Reply;
+};
+const std::vector<TQuery> &Queries() {
+    static const std::vector<TQuery> queries = {
+        {"FREQ?", "1000000"},
+        {"POW?;FUNC?", "-60.0;SING"},
+        {"SYST:ERR?", "0,\"No error\""},
+        {"OUTP?;OUTP2:MODE?;:FILT?", "0;OFF;0"},
+        {"*STB?", "0"},
+    };
+    return queries;
+}
+
+// One client on a thread of its own, asking until told to stop.
+void RunClient(quint16 port, int first, const std::atomic<bool> &stop, std::atomic<qint64> &asked,
+               std::atomic<qint64> &wrong) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!socket.waitForConnected(5000)) {
+        ++wrong;
+        return;
+    }
+    for (size_t i = size_t(first); !stop; ++i) {
+        const TQuery &query = Queries()[i % Queries().size()];
+        if (Ask(socket, query.Line) != query.Reply)
+            ++wrong;
+        ++asked;
+    }
+}
+
+void BM_ClientsAgainstThePanel(benchmark::State &state) {
+    const int clients = int(state.range(0));
+    SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
+    QTemporaryDir dir;
+    WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
+    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
+    program.MainForm.show();
+    QElapsedTimer startup;
+    startup.start();
+    while (!program.RemoteForm.Server().IsListening() && startup.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const quint16 port = program.RemoteForm.Server().Port();
+    if (port == 0) {
+        state.SkipWithError("the panel does not serve");
+        return;
+    }
+    for (auto _ : state) {
+        std::atomic<bool> stop = false;
+        std::atomic<qint64> asked = 0, wrong = 0;
+        std::atomic<int> running = clients;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                RunClient(port, i, stop, asked, wrong);
+                --running;
+            });
+
+        // The window's thread: how late a 10 ms timer fires, at worst.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        qint64 longest = 0;
+        qint64 longStalls = 0;
+        QTimer meter;
+        meter.setTimerType(Qt::PreciseTimer);
+        meter.setInterval(TimerMs);
+        QObject::connect(&meter, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const qint64 lateness = now - last - qint64(TimerMs) * 1000000;
+            longest = std::max(longest, lateness);
+            longStalls += lateness > qint64(StallGoalMs * 1e6);
+            last = now;
+        });
+        meter.start();
+        QEventLoop loop;
+        QTimer::singleShot(clientsSeconds * 1000, &loop, [&] {
+            stop = true;
+            meter.stop();
+        });
+        // The clients finish their last question while the window still answers.
+        QTimer done;
+        done.setInterval(10);
+        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+            if (stop && running == 0)
+                loop.quit();
+        });
+        done.start();
+        loop.exec();
+        for (std::thread &thread : threads)
+            thread.join();
+        clientsFigures[clients] = TClientsFigure{asked, wrong, double(longest) / 1e6, longStalls,
+                                                 double(clock.nsecsElapsed()) / 1e9};
+    }
+    const TClientsFigure &figure = clientsFigures[clients];
+    state.counters["queries_per_s"] = double(figure.Queries) / figure.Seconds;
+    state.counters["wrong_replies"] = double(figure.Errors);
+    state.counters["longest_stall_ms"] = figure.LongestStallMs;
+    state.counters["stalls_over_goal"] = double(figure.LongStalls);
+    program.MainForm.close();
+}
+BENCHMARK(BM_ClientsAgainstThePanel)
+    ->Arg(0)
+    ->Arg(Clients)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+QByteArray LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    TakeSecondsFlag(argc, argv, "--clients_seconds=", clientsSeconds);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const QByteArray loadBefore = LoadAverage();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nLoad average (1, 5, 15 min) before: %s; after: %s\n", loadBefore.constData(),
+                LoadAverage().constData());
+    if (roundTripMs > 0 && ctlMsPerFrame > 0)
+        std::printf("FREQ <f>;*OPC? round trip %.2f ms, veltrane-ctl set %.2f ms a frame: "
+                    "%.2f x; goal <= %.1f x: %s\n",
+                    roundTripMs, ctlMsPerFrame, roundTripMs / ctlMsPerFrame, RoundTripGoal,
+                    roundTripMs / ctlMsPerFrame <= RoundTripGoal ? "met" : "MISSED");
+    if (clientsFigures.count(0))
+        std::printf("No client for %.1f s: longest stall of the window %.1f ms, %lld over %.0f ms "
+                    "(the machine's own share)\n",
+                    clientsFigures[0].Seconds, clientsFigures[0].LongestStallMs,
+                    static_cast<long long>(clientsFigures[0].LongStalls), StallGoalMs);
+    if (clientsFigures.count(Clients)) {
+        const TClientsFigure &f = clientsFigures[Clients];
+        std::printf("%d clients for %.1f s: %lld queries, %lld wrong replies; longest stall of "
+                    "the window %.1f ms, %lld over %.0f ms; goal no wrong reply and <= %.0f ms: "
+                    "%s\n",
+                    Clients, f.Seconds, static_cast<long long>(f.Queries),
+                    static_cast<long long>(f.Errors), f.LongestStallMs,
+                    static_cast<long long>(f.LongStalls), StallGoalMs, StallGoalMs,
+                    f.Errors == 0 && f.LongestStallMs <= StallGoalMs ? "met" : "MISSED");
+        if (clientsSeconds != 60)
+            std::printf("  (a trial window: the figure is the one over 60 s)\n");
+    }
+    return 0;
+}

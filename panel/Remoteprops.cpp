@@ -1,0 +1,129 @@
+#include "panel/Remoteprops.h"
+
+#include "platform/IniFiles.h"
+#include "platform/MessageBox.h"
+
+#include "ui_Remoteprops.h"
+
+namespace {
+
+const QString RemoteSection = QStringLiteral("Remote");
+const QString EnabledKey = QStringLiteral("Enabled");
+const QString PortKey = QStringLiteral("Port");
+const QString AddressKey = QStringLiteral("Address");
+
+constexpr int LowestPort = 1;
+constexpr int HighestPort = 65535;
+
+} // namespace
+
+TRemoteSettings ReadRemoteSettings(const TIniFile &ini) {
+    TRemoteSettings settings;
+    settings.Enabled = ini.ReadBool(RemoteSection, EnabledKey, settings.Enabled);
+    const qint32 port = ini.ReadInteger(RemoteSection, PortKey, settings.Port);
+    if (port >= LowestPort && port <= HighestPort)
+        settings.Port = port;
+    settings.Address = ini.ReadString(RemoteSection, AddressKey, settings.Address).trimmed();
+    return settings;
+}
+
+void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings) {
+    ini.WriteBool(RemoteSection, EnabledKey, settings.Enabled);
+    ini.WriteInteger(RemoteSection, PortKey, settings.Port);
+    ini.WriteString(RemoteSection, AddressKey, settings.Address);
+}
+
+TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
+                         const TRemoteOptions &options, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TRemoteForm>()), iniFileName_(iniFileName),
+      server_(instrument) {
+    ui_->setupUi(this);
+    ui_->PortBox->setRange(LowestPort, HighestPort);
+    connect(ui_->AddressBox, &QLineEdit::textChanged, this, &TRemoteForm::ShowAddressNote);
+    connect(&server_, &TScpiServer::ClientCountChanged, this, &TRemoteForm::ClientCountChanged);
+    settings_ = ReadRemoteSettings(TIniFile(iniFileName_));
+    if (options.Enable)
+        settings_.Enabled = true;
+    if (options.Port)
+        settings_.Port = *options.Port;
+    Show(settings_);
+}
+
+TRemoteForm::~TRemoteForm() = default;
+
+bool TRemoteForm::Start() {
+    return !settings_.Enabled || Listen(settings_);
+}
+
+std::optional<QHostAddress> TRemoteForm::AddressOf(const TRemoteSettings &settings) {
+    const std::optional<QHostAddress> address = TScpiServer::ListenAddress(settings.Address);
+    if (!address)
+        ShowMessage(QStringLiteral("Remote control: \"%1\" is no address to listen on; give one "
+                                   "such as 127.0.0.1.")
+                        .arg(settings.Address),
+                    this);
+    return address;
+}
+
+bool TRemoteForm::Listen(const TRemoteSettings &settings) {
+    const std::optional<QHostAddress> address = AddressOf(settings);
+    if (!address)
+        return false;
+    // Clients of a server that goes on as it was stay connected.
+    if (server_.IsListening() && server_.Port() == settings.Port &&
+        TScpiServer::ListenAddress(settings_.Address) == address)
+        return true;
+    if (server_.Listen(*address, quint16(settings.Port)))
+        return true;
+    ShowMessage(QStringLiteral("Remote control cannot listen on %1 port %2: %3")
+                    .arg(settings.Address)
+                    .arg(settings.Port)
+                    .arg(server_.ErrorString()),
+                this);
+    return false;
+}
+
+TRemoteSettings TRemoteForm::Shown() const {
+    return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed()};
+}
+
+void TRemoteForm::Show(const TRemoteSettings &settings) {
+    ui_->EnabledBox->setChecked(settings.Enabled);
+    ui_->PortBox->setValue(settings.Port);
+    ui_->AddressBox->setText(settings.Address);
+    ShowAddressNote();
+}
+
+void TRemoteForm::ShowAddressNote() {
+    // Raw SCPI sockets know no password: whoever reaches the address drives the generator.
+    const std::optional<QHostAddress> address = TScpiServer::ListenAddress(ui_->AddressBox->text());
+    QString note;
+    if (!address)
+        note = QStringLiteral("An address such as 127.0.0.1 (this computer only).");
+    else if (!address->isLoopback())
+        note = QStringLiteral("Anyone who reaches this address can drive the generator: remote "
+                              "clients give no password.");
+    ui_->AddressNote->setText(note);
+}
+
+void TRemoteForm::showEvent(QShowEvent *event) {
+    Show(settings_);
+    QDialog::showEvent(event);
+}
+
+void TRemoteForm::accept() {
+    const TRemoteSettings wanted = Shown();
+    if (!AddressOf(wanted))
+        return;
+    if (wanted.Enabled) {
+        if (!Listen(wanted))
+            return;
+    } else {
+        server_.Close();
+    }
+    settings_ = wanted;
+    TIniFile ini(iniFileName_);
+    WriteRemoteSettings(ini, settings_);
+    ini.UpdateFile();
+    QDialog::accept();
+}

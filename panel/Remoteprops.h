@@ -1,0 +1,79 @@
+#pragma once
+
+#include "scpi/ScpiServer.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class TIniFile;
+class TScpiInstrument;
+
+namespace Ui {
+class TRemoteForm;
+}
+
+// Section "Remote" of the INI file: whether the panel serves SCPI clients, on which port and
+// which address. Only this machine unless the user names another address.
+struct TRemoteSettings {
+    bool Enabled = false;
+    int Port = TScpiServer::DefaultPort;
+    QString Address = QStringLiteral("127.0.0.1");
+
+    bool operator==(const TRemoteSettings &) const = default;
+};
+TRemoteSettings ReadRemoteSettings(const TIniFile &ini);
+void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings);
+
+// What the command line asks of this run; the file keeps its own settings.
+struct TRemoteOptions {
+    bool Enable = false;
+    std::optional<quint16> Port;
+};
+
+// The "Remote control" dialog, and the owner of the SCPI server that lets programs drive the
+// panel over the network. Creation reads section "Remote"; serving starts with Start, once the
+// panel shows its state; OK applies the choices and writes the section.
+class TRemoteForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
+                const TRemoteOptions &options = {}, QWidget *parent = nullptr);
+    ~TRemoteForm() override;
+
+    // The settings in force.
+    const TRemoteSettings &Settings() const { return settings_; }
+    // Serves when the settings say so; false, with a message shown, when the address or the
+    // port cannot be had.
+    bool Start();
+    const TScpiServer &Server() const { return server_; }
+
+    // The choices the dialog's controls hold.
+    TRemoteSettings Shown() const;
+    void Show(const TRemoteSettings &settings);
+
+signals:
+    // A client came or went.
+    void ClientCountChanged(int count);
+
+public slots:
+    // Applies the shown choices and keeps them in the file; the dialog stays open while the
+    // address or the port cannot be had.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The address the settings name; none, with a message shown, for one that is no address.
+    std::optional<QHostAddress> AddressOf(const TRemoteSettings &settings);
+    bool Listen(const TRemoteSettings &settings);
+    void ShowAddressNote();
+
+    std::unique_ptr<Ui::TRemoteForm> ui_;
+    QString iniFileName_;
+    TRemoteSettings settings_;
+    TScpiServer server_;
+};
