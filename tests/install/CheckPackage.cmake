@@ -9,6 +9,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layout.cmake)
 
 # lintian's warnings that the package keeps, each for its reason (none yet).
 set(kept_warnings "")
+# One message of groff's is kept: lintian sets the pages on sheets of fixed length, where a table
+# row whose text begins near the foot of a sheet is reported; man shows a page as one continuous
+# sheet, and the check of every page below renders them without a warning.
+set(kept_groff_message "table text block will not fit on one page")
 
 function(make_package out)
     file(REMOVE_RECURSE ${WORK})
@@ -35,6 +39,8 @@ function(expect_lintian_clean deb)
     foreach(line ${lines})
         if(line MATCHES "^E: ")
             message(SEND_ERROR "lintian: ${line}")
+        elseif(line MATCHES "^W: [^ ]+: groff-message " AND line MATCHES "${kept_groff_message}")
+            message(STATUS "kept: ${line}")
         elseif(line MATCHES "^W: [^ ]+: ([^ ]+)" AND NOT CMAKE_MATCH_1 IN_LIST kept_warnings)
             message(SEND_ERROR "lintian: ${line}")
         endif()
