@@ -211,7 +211,7 @@ QString TLink::Finish() {
     // gets a few seconds to take them all.
     thread_.GiveUpAt(QDeadlineTimer(Answering() ? FinishTimeout / 2 : 0));
     const QList<TSlotValue> batch = IsConnected() ? cache_.PendingSlots() : QList<TSlotValue>();
-    // Read once the thread has ended; results it posts to this thread are no longer delivered.
+    // Read once the thread has ended, which is what is waited for: not the window's loop.
     auto violation = std::make_shared<QString>();
     thread_.Run<bool>(
         [batch, violation](TLinkCore &core) {
