@@ -2,7 +2,7 @@
 
 #include "clock/ClockArithmetic.h"
 #include "link/ClockTransfer.h"
-#include "link/Prefs.h"
+#include "model/Instrument.h"
 #include "platform/MessageBox.h"
 
 #include "ui_Speedprops.h"
@@ -40,8 +40,8 @@ QIcon FlashGlyph() {
 
 } // namespace
 
-TSpeedForm::TSpeedForm(TConnectionForm &connection, QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TSpeedForm>()), connection_(connection) {
+TSpeedForm::TSpeedForm(TInstrument &instrument, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TSpeedForm>()), link_(instrument.Link()) {
     ui_->setupUi(this);
     ui_->FlashBtn->setIcon(FlashGlyph());
     ui_->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -82,10 +82,10 @@ void TSpeedForm::showEvent(QShowEvent *event) {
 void TSpeedForm::FormActivate() {
     ShowChipLimit(ChipLimit());
     Recalculate();
-    if (!connection_.IsConnected())
+    if (!link_.IsConnected())
         return;
     SetBusy(QStringLiteral("Reading the generator's clock..."));
-    connection_.ReadConfigWord(HeaderWordAddress, this, [this](std::optional<quint32> header) {
+    link_.ReadConfigWord(HeaderWordAddress, this, [this](std::optional<quint32> header) {
         SetBusy(QString());
         // A reply that did not come whole is no setting: the entries stay as they were, as
         // with the link down.
@@ -188,7 +188,7 @@ void TSpeedForm::FlashBtnClick() {
         ClockConfigFor({ui_->BtnASQ->isChecked(), ui_->QuartzVal->Value(), ui_->PLLVal->Value(),
                         ui_->PLLVal->isEnabledTo(this)});
     SetBusy(QStringLiteral("Flashing the clock configuration..."));
-    connection_.FlashClockConfig(config, this, [this](bool flashed) {
+    link_.FlashClockConfig(config, this, [this](bool flashed) {
         SetBusy(QString());
         ShowMessageBox(ClockUpdateTitle,
                        flashed ? QStringLiteral("Parameters flashed succesfully")

@@ -3,7 +3,8 @@
 #include <QDialog>
 #include <memory>
 
-class TConnectionForm;
+class TInstrument;
+class TLink;
 struct TClockHeader;
 
 namespace Ui {
@@ -13,12 +14,12 @@ class TSpeedForm;
 // The "Speed settings" dialog: the AD9854 variant, the crystal and the PLL multiplier, the DDS
 // clock they give, and the flash of the clock configuration into the generator. Each showing
 // first reads the generator's own settings back while the link is up. It reaches the generator
-// through the connection window only, and changes nothing in the register cache.
+// through the instrument's link, and changes nothing in the register cache.
 class TSpeedForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TSpeedForm(TConnectionForm &connection, QWidget *parent = nullptr);
+    explicit TSpeedForm(TInstrument &instrument, QWidget *parent = nullptr);
     ~TSpeedForm() override;
 
 public slots:
@@ -47,6 +48,6 @@ private:
     void SetBusy(const QString &doing);
 
     std::unique_ptr<Ui::TSpeedForm> ui_;
-    TConnectionForm &connection_;
+    TLink &link_;
     bool busy_ = false;
 };

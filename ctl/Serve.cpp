@@ -1,41 +1,16 @@
 #include "ctl/Serve.h"
 
 #include "ctl/Session.h"
-#include "link/Link.h"
-#include "link/SetupRecord.h"
-#include "model/PanelModel.h"
+#include "model/Instrument.h"
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
 #include "platform/TerminateSignals.h"
-#include "scpi/LinkInstrument.h"
+#include "scpi/InstrumentScpi.h"
 #include "scpi/ScpiServer.h"
 
 #include <QEventLoop>
-#include <QTimer>
-#include <memory>
 
 namespace {
-
-const QString MainSection = QStringLiteral("Main");
-// The panel's tick, which sends what is pending while the link is up.
-constexpr int TickInterval = 200;
-
-// The panel as it stands after its start: the design state, then the last state of the INI
-// file, every setting pending so the generator gets all of it. A record the panel would refuse
-// to show is loaded as far as it goes, as the panel does.
-void LoadLastState(TPanelModel &model, RegisterCache &cache, TModelInstrument &instrument,
-                   QTextStream &err) {
-    model.StoreAllSettings(cache);
-    const TIniFile ini(instrument.IniPath);
-    LoadSetup(ini, MainSection, cache, instrument.Setup);
-    try {
-        model.LoadAllSettings(cache);
-    } catch (const ERuleViolation &e) {
-        err << ProgramName << ": " << ini.FileName() << ", section " << MainSection << ": "
-            << e.Message() << Qt::endl;
-    }
-    model.ShowParameter(FirstRightParameter);
-}
 
 // The enter handshake's result and why the port did not open, waited for on the event loop.
 std::pair<bool, QSerialPort::SerialPortError> Connect(TLink &link, const TLinkTarget &target) {
@@ -76,23 +51,41 @@ TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
     return Parsed(request);
 }
 
-int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
-    const TLinkTarget &target = request.Target;
-    TLink link(nullptr, request.Timeout);
-    TPanelModel model;
-    QObject context;
-    TLinkInstrument instrument(model, link, &context);
-    instrument.IniPath = request.IniPath;
-    LoadLastState(model, link.Cache(), instrument, err);
+TServer::TServer(const TServeRequest &request, QTextStream &out, QTextStream &err, LinkPort *port)
+    : request_(request), out_(out), err_(err),
+      instrument_(std::make_unique<TInstrument>(request.IniPath, port, request.Timeout)) {
+    QObject::connect(
+        instrument_.get(), &TInstrument::RuleViolated, instrument_.get(),
+        [this](const QString &message) { err_ << ProgramName << ": " << message << Qt::endl; });
+}
 
+TServer::~TServer() {
+    Finish();
+}
+
+quint16 TServer::Port() const {
+    return server_ ? server_->Port() : 0;
+}
+
+int TServer::Start() {
+    // A record the panel would refuse to show is loaded as far as it goes, as the panel does.
+    try {
+        instrument_->Start();
+    } catch (const ERuleViolation &e) {
+        err_ << ProgramName << ": " << TIniFile(request_.IniPath).FileName()
+             << ", section Main: " << e.Message() << Qt::endl;
+    }
+
+    const TLinkTarget &target = request_.Target;
+    TLink &link = instrument_->Link();
     const auto [entered, openError] = Connect(link, target);
     if (openError != QSerialPort::NoError) {
-        err << ProgramName << ": cannot open " << target.Name << ": "
-            << OpenRefusal(target.Device, openError, QString()) << Qt::endl;
+        err_ << ProgramName << ": cannot open " << target.Name << ": "
+             << OpenRefusal(target.Device, openError, QString()) << Qt::endl;
         return esLinkFailed;
     }
     if (!entered) {
-        err << ProgramName << ": no answer to the enter handshake on " << target.Name << Qt::endl;
+        err_ << ProgramName << ": no answer to the enter handshake on " << target.Name << Qt::endl;
         return esLinkFailed;
     }
     // A generator whose adapter was pulled is looked for again, as the panel does.
@@ -100,27 +93,37 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
         return TPortChoice{target.ComPort, target.Device};
     };
 
-    TScpiServer server(instrument);
-    if (!server.Listen(request.Address, request.Port)) {
-        err << ProgramName << ": cannot listen on " << request.Address.toString() << " port "
-            << request.Port << ": " << server.ErrorString() << Qt::endl;
+    scpi_ = std::make_unique<TInstrumentScpi>(*instrument_);
+    server_ = std::make_unique<TScpiServer>(*scpi_);
+    if (!server_->Listen(request_.Address, request_.Port)) {
+        err_ << ProgramName << ": cannot listen on " << request_.Address.toString() << " port "
+             << request_.Port << ": " << server_->ErrorString() << Qt::endl;
         return esLinkFailed;
     }
-    out << "listening on " << request.Address.toString() << ':' << server.Port() << Qt::endl;
+    out_ << "listening on " << request_.Address.toString() << ':' << server_->Port() << Qt::endl;
+    instrument_->StartTicking();
+    return esAcknowledged;
+}
 
-    QTimer tick;
-    tick.setInterval(TickInterval);
-    QObject::connect(&tick, &QTimer::timeout, &link, [&link] { link.SendPending(); });
-    tick.start();
-    WaitUnlessTerminated(-1);
-    tick.stop();
-
+int TServer::Finish() {
+    if (finished_)
+        return esAcknowledged;
+    finished_ = true;
     // No client changes anything while the link is left.
-    server.Close();
-    const QString violation = link.Finish();
+    if (server_)
+        server_->Close();
+    const QString violation = instrument_->Finish();
     if (!violation.isEmpty()) {
-        err << ProgramName << ": " << violation << Qt::endl;
+        err_ << ProgramName << ": " << violation << Qt::endl;
         return esLinkFailed;
     }
     return esAcknowledged;
+}
+
+int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
+    TServer server(request, out, err);
+    if (const int status = server.Start(); status != esAcknowledged)
+        return status;
+    WaitUnlessTerminated(-1);
+    return server.Finish();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct TServeRequest {
@@ -28,6 +29,39 @@ struct TServeRequest {
 TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
                                          const std::optional<QString> &remote);
 
-// Serves until stop's signal: returns the exit status. Prints one line to out once clients can
-// connect: "listening on ADDRESS:PORT".
+class TInstrument;
+class TInstrumentScpi;
+class TScpiServer;
+class LinkPort;
+
+// The server as it runs: the instrument with the panel's last state, its link entered, SCPI
+// clients served and the tick sending what they change. A broken rule of the link is printed to
+// err and the server goes on.
+class TServer {
+public:
+    // With no port given the link runs on the serial port driver and the request's device.
+    TServer(const TServeRequest &request, QTextStream &out, QTextStream &err,
+            LinkPort *port = nullptr);
+    ~TServer();
+
+    // Enters the link and starts serving: esAcknowledged, with one line printed to out once
+    // clients can connect ("listening on ADDRESS:PORT"), or the exit status of the failure.
+    int Start();
+    // Drops the clients, saves the last state and leaves the link; the exit status.
+    int Finish();
+
+    TInstrument &Instrument() { return *instrument_; }
+    quint16 Port() const;
+
+private:
+    TServeRequest request_;
+    QTextStream &out_;
+    QTextStream &err_;
+    std::unique_ptr<TInstrument> instrument_;
+    std::unique_ptr<TInstrumentScpi> scpi_;
+    std::unique_ptr<TScpiServer> server_;
+    bool finished_ = false;
+};
+
+// Serves until stop's signal: returns the exit status.
 int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err);

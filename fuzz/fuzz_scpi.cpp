@@ -1,23 +1,25 @@
-// A remote client's bytes, in pieces of any size, through the SCPI engine to the panel model:
+// A remote client's bytes, in pieces of any size, through the SCPI engine to the instrument:
 // nothing escapes, every parameter stays within its range, only commands the generator knows
 // get a value, and the client reads only printable lines.
 
 #include "fuzz/FuzzInput.h"
 #include "link/CommandProtocol.h"
 #include "link/RegisterCache.h"
-#include "model/PanelModel.h"
-#include "scpi/ModelInstrument.h"
+#include "model/Instrument.h"
+#include "scpi/InstrumentScpi.h"
 #include "scpi/ScpiEngine.h"
 
+#include <QCoreApplication>
+#include <memory>
 #include <vector>
 
 namespace {
 
 // The link as the fuzzer plays it: *OPC? and *WAI wait until the next piece of input arrives,
 // then settle, well or not.
-class THeldInstrument : public TModelInstrument {
+class THeldInstrument : public TInstrumentScpi {
 public:
-    using TModelInstrument::TModelInstrument;
+    using TInstrumentScpi::TInstrumentScpi;
     std::vector<std::function<void(bool)>> Held;
     void WhenSettled(std::function<void(bool ok)> done) override {
         Held.push_back(std::move(done));
@@ -36,17 +38,26 @@ void CheckReplies(const QByteArray &output) {
                    QStringLiteral("reply byte %1").arg(int(quint8(c))));
 }
 
+// One instrument for the whole run, as a program has one; each input starts from its design
+// state. Its link stays down, so what it sends fails at once.
+TInstrument &Instrument() {
+    static int argc = 1;
+    static char name[] = "fuzz_scpi";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    static TInstrument instrument(FuzzFolder() + QStringLiteral("/memories.ini"), nullptr, 1);
+    return instrument;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzInput input(data, size);
     const int piece = 1 + input.Byte() % 64;
 
-    TPanelModel model;
-    RegisterCache cache;
-    model.StoreAllSettings(cache);
-    THeldInstrument instrument(model, cache);
-    instrument.IniPath = FuzzFolder() + QStringLiteral("/memories.ini");
+    TInstrument &session = Instrument();
+    session.Reset();
+    THeldInstrument instrument(session);
     QByteArray output;
     TScpiEngine engine(instrument, [&output](const QByteArray &reply) { output += reply; });
 
@@ -62,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     engine.Receive("\n");
     instrument.Release(true);
     CheckReplies(output);
+    // The link's answers to what went out, so they do not pile up from one input to the next.
+    QCoreApplication::sendPostedEvents();
+
+    const TPanelModel &model = session.Model();
+    const RegisterCache &cache = session.Cache();
 
     for (int i = 0; i < ParameterCount; ++i)
         FUZZ_CHECK(model.Parameters[i].Value >= InitialParameters[i].Min &&

@@ -1,7 +1,5 @@
 #include "link/Link.h"
 
-#include "platform/RuleViolation.h"
-
 #include <QDeadlineTimer>
 #include <memory>
 
@@ -24,11 +22,10 @@ TLink::~TLink() {
 template <typename Result>
 void TLink::Run(std::function<Result(TLinkCore &)> work, QObject *context,
                 std::function<void(Result)> done) {
-    const QPointer<QObject> receiver = context;
     thread_.Run<Result>(std::move(work),
-                        [this, receiver, context, done = std::move(done)](Result result) {
+                        [this, done = UnlessGone(context, std::move(done))](Result result) {
                             ShowState();
-                            if (done && (!context || receiver))
+                            if (done)
                                 done(std::move(result));
                         });
 }
@@ -66,10 +63,9 @@ void TLink::SetConnected(std::optional<TPortChoice> port, QObject *context,
             return TOutcome{entered, core.OpenError()};
         },
         nullptr,
-        [this, receiver = QPointer<QObject>(context), hasContext = context != nullptr,
-         done](const TOutcome &outcome) {
+        [this, done = UnlessGone(context, std::move(done))](const TOutcome &outcome) {
             --connectRequests_;
-            if (done && (!hasContext || receiver))
+            if (done)
                 done(outcome.first, outcome.second);
         });
 }
@@ -154,13 +150,14 @@ void TLink::SendResultArrived(const TSendResult &result, bool clearAcknowledged)
         for (const TSlotValue &slot : result.Acknowledged)
             cache_.ClearPendingIfUnchanged(slot);
     CheckSettled(clearAcknowledged && !result.Success);
-    // Raised here, on the owner's thread, where the application shows it.
+    // Reported on the owner's thread as a result: an exception thrown from a queued call would
+    // reach only an application that catches at its event loop.
     if (!result.Violation.isEmpty())
-        throw ERuleViolation(result.Violation);
+        emit RuleViolated(result.Violation);
 }
 
 void TLink::WhenSettled(QObject *context, std::function<void(bool)> done) {
-    settleWaits_.append({cache_.PendingSlots(), context, context != nullptr, std::move(done)});
+    settleWaits_.append({cache_.PendingSlots(), UnlessGone(context, std::move(done))});
     CheckSettled(!IsConnected());
 }
 
@@ -185,7 +182,7 @@ void TLink::CheckSettled(bool sendFailed) {
     if (!settleWaits_.isEmpty())
         SendPending();
     for (TSettleWait &wait : answered)
-        if (wait.Done && (!wait.HasContext || wait.Context))
+        if (wait.Done)
             wait.Done(wait.Awaited.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Callback.h"
 #include "link/ClockTransfer.h"
 #include "link/LinkPort.h"
 #include "link/LinkThread.h"
@@ -93,12 +94,12 @@ signals:
     // The link opened or closed.
     void Changed();
     void AnsweringChanged(bool answering);
+    // A send broke a rule ("Unknown command"): the owner shows it and goes on.
+    void RuleViolated(const QString &message);
 
 private:
     struct TSettleWait {
         QList<TSlotValue> Awaited;
-        QPointer<QObject> Context;
-        bool HasContext = false;
         std::function<void(bool)> Done;
     };
 

@@ -9,11 +9,10 @@
 
 #include <QPointer>
 
-TConnectionForm::TConnectionForm(const QString &iniFileName, const TConnectionOptions &options,
-                                 QWidget *parent)
+TConnectionForm::TConnectionForm(TLink &link, const QString &iniFileName,
+                                 const TConnectionOptions &options, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TConnectionForm>()), iniFileName_(iniFileName),
-      link_(options.Port, options.Timeout), givenDevices_(options.Devices),
-      runPort_(options.RunPort) {
+      link_(link), givenDevices_(options.Devices), runPort_(options.RunPort) {
     ui_->setupUi(this);
     connect(ui_->CPort, &QComboBox::currentIndexChanged, this, &TConnectionForm::CPortChange);
     connect(ui_->DeviceBox, &QComboBox::currentTextChanged, this,
@@ -68,22 +67,20 @@ void TConnectionForm::SetPortDevice(int index, const QString &device) {
 void TConnectionForm::SetConnected(bool connect, QObject *context, std::function<void(bool)> done) {
     const int index = GetPortIndex();
     const QString device = PortDevice(index);
-    link_.SetConnected(connect ? std::optional<TPortChoice>(TPortChoice{index + 1, device})
-                               : std::nullopt,
-                       nullptr,
-                       [this, connect, device, receiver = QPointer<QObject>(context),
-                        hasContext = context != nullptr,
-                        done](bool entered, QSerialPort::SerialPortError openError) {
-                           if (connect) {
-                               // Kept for the dialog, which tells the user why the port stays
-                               // closed.
-                               refusedError_ = openError;
-                               refusedDevice_ = device;
-                               ShowPortNote();
-                           }
-                           if (done && (!hasContext || receiver))
-                               done(entered);
-                       });
+    link_.SetConnected(
+        connect ? std::optional<TPortChoice>(TPortChoice{index + 1, device}) : std::nullopt, this,
+        [this, connect, device, done = UnlessGone(context, std::move(done))](
+            bool entered, QSerialPort::SerialPortError openError) {
+            if (connect) {
+                // Kept for the dialog, which tells the user why the port stays
+                // closed.
+                refusedError_ = openError;
+                refusedDevice_ = device;
+                ShowPortNote();
+            }
+            if (done)
+                done(entered);
+        });
 }
 
 void TConnectionForm::FormCreate() {
@@ -109,10 +106,8 @@ void TConnectionForm::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    // The link is closed and the settings saved even when a pending value cannot be sent.
-    const QString violation = link_.Finish();
-    if (!violation.isEmpty())
-        ShowMessage(violation);
+    // The link outlives this window: it no longer asks it where to look for a lost port.
+    link_.ReconnectTarget = {};
     try {
         WriteConnectionSettings();
     } catch (const ERuleViolation &e) {
@@ -127,14 +122,6 @@ void TConnectionForm::WriteConnectionSettings() {
     ::WriteConnectionSettings(ini, {kept.portIndex, GetAutoConnect()});
     WritePortDevices(ini, kept.devices);
     ini.UpdateFile();
-}
-
-void TConnectionForm::SaveSetup(TIniFile &ini, const QString &section) {
-    ::SaveSetup(ini, section, Cache(), setup_);
-}
-
-bool TConnectionForm::LoadSetup(const TIniFile &ini, const QString &section) {
-    return ::LoadSetup(ini, section, Cache(), setup_);
 }
 
 void TConnectionForm::showEvent(QShowEvent *event) {

@@ -5,7 +5,6 @@
 #include "link/Link.h"
 #include "link/LinkPort.h"
 #include "link/RegisterCache.h"
-#include "link/SetupRecord.h"
 #include "platform/ComDrv32.h"
 
 #include <QDateTime>
@@ -15,13 +14,11 @@
 #include <QTimer>
 #include <memory>
 
-class TIniFile;
-
 namespace Ui {
 class TConnectionForm;
 }
 
-// What the creator of the connection window decides beside the INI file.
+// What the creator of the program's link and connection window decides beside the INI file.
 struct TConnectionOptions {
     // The port the link runs on; none for the serial port driver the link thread makes.
     LinkPort *Port = nullptr;
@@ -35,20 +32,19 @@ struct TConnectionOptions {
     std::optional<TPortChoice> RunPort;
 };
 
-// The "Connection properties" dialog, and the owner of the link: the link thread, which holds the
-// serial port CPDriver and the command protocol, the register cache and the setup in use. Every
-// other window reaches the generator through it, and none waits for it: exchanges run on the
-// link thread in the order they were asked for. Creation reads section "Connection" and connects
-// when auto-connect is on; destruction sends what is pending, leaves and closes the link and
-// writes the section.
+// The "Connection properties" dialog over the instrument's link: the port it runs on and whether
+// it connects at the start. Its link methods forward to the link, whose exchanges run on the
+// link thread in the order they were asked for, so nothing here waits for the generator.
+// Creation reads section "Connection" and connects when auto-connect is on; destruction writes
+// the section.
 class TConnectionForm : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int PortCount = 16;
 
-    explicit TConnectionForm(const QString &iniFileName, const TConnectionOptions &options = {},
-                             QWidget *parent = nullptr);
+    TConnectionForm(TLink &link, const QString &iniFileName,
+                    const TConnectionOptions &options = {}, QWidget *parent = nullptr);
     ~TConnectionForm() override;
 
     const QString &IniFileName() const { return iniFileName_; }
@@ -73,7 +69,8 @@ public:
     // A port lost under an open link is tried again every second while auto-connect is on.
     bool Reconnecting() const { return link_.Reconnecting(); }
     void FormCreate();
-    // Runs once, at the latest from the destructor. Never raises: a failure is shown.
+    // Writes the connection settings; runs once, at the latest from the destructor. Never
+    // raises: a failure is shown.
     void FormDestroy();
 
     // The link, as the link thread last reported it.
@@ -109,14 +106,6 @@ public:
     bool IsCommandValid(quint8 command) const { return link_.Cache().IsCommandValid(command); }
     bool IsCommandPending(quint8 command) const { return link_.Cache().IsCommandPending(command); }
 
-    // Setup records and the setup in use.
-    void SaveSetup(TIniFile &ini, const QString &section);
-    bool LoadSetup(const TIniFile &ini, const QString &section);
-    const QString &Description() const { return setup_.Description; }
-    void SetDescription(const QString &description) { setup_.Description = description; }
-    const QDateTime &Created() const { return setup_.Created; }
-    void SetCreated(const QDateTime &created) { setup_.Created = created; }
-
 signals:
     // The link thread finished the last exchange it was given.
     void LinkFellIdle();
@@ -149,8 +138,7 @@ private:
 
     std::unique_ptr<Ui::TConnectionForm> ui_;
     QString iniFileName_;
-    TLink link_;
-    TSetupInfo setup_;
+    TLink &link_;
     QMap<int, QString> givenDevices_;
     std::optional<TPortChoice> runPort_;
     // Devices the INI file or the user named; written back to section "Ports".

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolButton>
@@ -25,8 +26,6 @@ namespace {
 using namespace PanelButtons;
 
 const QString Title = QStringLiteral("Veltrane (AD985x)");
-const QString NotAssigned = QStringLiteral("- not assigned -");
-const QString MainSection = QStringLiteral("Main");
 const QString GeneralSection = QStringLiteral("General");
 const QString ColorSetKey = QStringLiteral("ColorSet");
 
@@ -55,8 +54,8 @@ QString MenuText(const QString &caption) {
 
 } // namespace
 
-TMainForm::TMainForm(const QString &iniFileName, QWidget *parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()), iniFileName_(iniFileName) {
+TMainForm::TMainForm(TInstrument &instrument, QWidget *parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()), instrument_(instrument) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -80,20 +79,28 @@ TMainForm::TMainForm(const QString &iniFileName, QWidget *parent)
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     FormCreate();
     ConnectHandlers();
+    ConnectInstrument();
     ShowModel();
     Timer1.start();
+}
+
+void TMainForm::ConnectInstrument() {
+    connect(&instrument_, &TInstrument::Changed, this, &TMainForm::ShowInstrument);
+    connect(&instrument_, &TInstrument::SetupChanged, this, &TMainForm::UpdateTitle);
+    connect(&instrument_, &TInstrument::MemoryCaptionChanged, this, &TMainForm::ShowMemoryCaption);
+    connect(&instrument_, &TInstrument::FunctionSent, this, &TMainForm::ShowFunctionSent);
+    connect(&instrument_, &TInstrument::TickDone, this, &TMainForm::ShowLastResult);
+    connect(&instrument_, &TInstrument::RuleViolated, this,
+            [](const QString &message) { ShowMessage(message); });
+    // The link's state shows the moment the link thread reports it, not only at the next tick.
+    connect(&instrument_.Link(), &TLink::Changed, this, &TMainForm::ShowLink);
+    connect(&instrument_.Link(), &TLink::AnsweringChanged, this, &TMainForm::ShowLink);
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::SetWindows(const TPanelWindows &windows) {
     windows_ = windows;
-    // The link's state shows the moment the link thread reports it, not only at the next tick.
-    if (windows_.Connection) {
-        connect(windows_.Connection, &TConnectionForm::LinkChanged, this, &TMainForm::ShowLink);
-        connect(windows_.Connection, &TConnectionForm::AnsweringChanged, this,
-                &TMainForm::ShowLink);
-    }
     if (windows_.Remote)
         connect(windows_.Remote, &TRemoteForm::ClientCountChanged, this,
                 &TMainForm::ShowRemoteClients);
@@ -190,13 +197,13 @@ TLcdDisplay *TMainForm::DisplayWidget(int display) const {
 }
 
 TLcdDisplay *TMainForm::ActiveDisplay() const {
-    return DisplayWidget(model_.ActiveDisplay());
+    return DisplayWidget(Model().ActiveDisplay());
 }
 
 void TMainForm::ShowModel() {
     for (int number : Settings) {
-        Button(number)->SetLedOn(model_.LedOn(number));
-        Button(number)->SetEnabled(model_.Enabled(number));
+        Button(number)->SetLedOn(Model().LedOn(number));
+        Button(number)->SetEnabled(Model().Enabled(number));
     }
     ShowDisplay(0);
     ShowDisplay(1);
@@ -204,7 +211,7 @@ void TMainForm::ShowModel() {
 }
 
 void TMainForm::ShowKeypad() {
-    const bool typing = model_.KeypadMode;
+    const bool typing = Model().KeypadMode;
     for (QWidget *control :
          std::initializer_list<QWidget *>{ui_->Knob1, ui_->ArrowKey1, ui_->Knob2, ui_->ArrowKey2})
         control->setEnabled(!typing);
@@ -213,7 +220,7 @@ void TMainForm::ShowKeypad() {
 }
 
 void TMainForm::ShowDisplay(int display) {
-    const TDisplayState &state = model_.Display(display);
+    const TDisplayState &state = Model().Display(display);
     TLcdDisplay *widget = DisplayWidget(display);
     widget->SetValue(state.Value);
     widget->SetDecimalPoint(state.DecimalPoint);
@@ -222,31 +229,7 @@ void TMainForm::ShowDisplay(int display) {
 }
 
 void TMainForm::ShowParameter(int Index) {
-    model_.ShowParameter(Index);
     ShowDisplay(TPanelModel::DisplayOf(Index));
-}
-
-void TMainForm::SaveParameter(int Index) {
-    model_.SaveParameter(Index);
-}
-
-void TMainForm::StoreSetting(quint8 Index, qint32 Value) {
-    TPanelModel::StoreSetting(windows_.Connection->Cache(), Index, Value);
-}
-
-void TMainForm::StoreAllSettings() {
-    model_.StoreAllSettings(windows_.Connection->Cache());
-}
-
-void TMainForm::LoadAllSettings() {
-    // What the load did up to a refused value is shown as well.
-    struct ShowOnExit {
-        TMainForm *form;
-        ~ShowOnExit() { form->ShowModel(); }
-    } show{this};
-    TLcdDisplay *left = ActiveDisplay();
-    model_.LoadAllSettings(windows_.Connection->Cache());
-    left->BlinkCursor(true);
 }
 
 bool TMainForm::event(QEvent *event) {
@@ -269,18 +252,11 @@ void TMainForm::FormActivate() {
     activated_ = true;
     // Remote clients are let in once the panel shows its state, also when a broken rule ends
     // the sequence early.
-    struct AnnounceOnExit {
-        TMainForm *form;
-        ~AnnounceOnExit() { emit form->StateShown(); }
-    } announce{this};
-    StoreAllSettings();
-    const TIniFile ini(iniFileName_);
-    windows_.Connection->LoadSetup(ini, MainSection);
-    LoadAllSettings();
-    ShowParameter(0);
-    ShowParameter(FirstRightParameter);
-    UpdateTitle();
-    LoadMemoryCaptions(ini);
+    const auto announce = qScopeGuard([this] { emit StateShown(); });
+    TLcdDisplay *left = ActiveDisplay();
+    instrument_.Start();
+    left->BlinkCursor(true);
+    const TIniFile ini(IniFileName());
     const qint32 colorSet = ini.ReadInteger(GeneralSection, ColorSetKey, csGreen);
     ui_->LcdDisplay1->SetColorSchema(TColorSchema(quint8(colorSet)));
     ui_->LcdDisplay2->SetColorSchema(ui_->LcdDisplay1->ColorSchema());
@@ -288,35 +264,33 @@ void TMainForm::FormActivate() {
 
 void TMainForm::Timer1Timer() {
     // A box opened inside a tick runs an event loop of its own, where the next tick must wait.
-    if (inTick_ || !windows_.Connection)
+    if (inTick_)
         return;
     const QScopedValueRollback<bool> inTick(inTick_, true);
     if (BlinkCount == 0)
         ActiveDisplay()->BlinkCursor(false);
     BlinkCount = (BlinkCount + 1) % 3;
     ShowLink();
-    // The pending slots go to the link thread when it is free, and the outcome shows once they
-    // went; a busy link takes them at a later tick.
-    if (!windows_.Connection->SendPending(this, [this] { ShowLastResult(); }))
-        ShowLastResult();
+    instrument_.Tick();
 }
 
 void TMainForm::ShowLastResult() {
-    SetStatusText(ResultPanel, windows_.Connection->LastResult()
+    SetStatusText(ResultPanel, instrument_.Link().LastResult()
                                    ? QStringLiteral("Last setting was succesful")
                                    : QStringLiteral("Last setting failed"));
 }
 
 void TMainForm::ShowLink() {
-    TConnectionForm &connection = *windows_.Connection;
-    if (connection.IsConnected() != ui_->Btn41->LedOn())
-        ui_->Btn41->SetLedOn(connection.IsConnected());
-    SetStatusText(LinkPanel, connection.IsConnected() && !connection.Answering()
-                                 ? QStringLiteral("No answer")
-                                 : QString());
+    const TLink &link = instrument_.Link();
+    if (link.IsConnected() != ui_->Btn41->LedOn())
+        ui_->Btn41->SetLedOn(link.IsConnected());
+    SetStatusText(LinkPanel, link.IsConnected() && !link.Answering() ? QStringLiteral("No answer")
+                                                                     : QString());
 }
 
 void TMainForm::Btn41Click() {
+    if (!windows_.Connection)
+        return;
     TConnectionForm &connection = *windows_.Connection;
     // Clicks made while the link is busy take effect in turn, each on the state the one before
     // leaves.
@@ -327,7 +301,7 @@ void TMainForm::Btn41Click() {
 }
 
 void TMainForm::UpdateTitle() {
-    const QString &description = windows_.Connection->Description();
+    const QString &description = instrument_.Description();
     if (!description.isEmpty()) {
         setWindowTitle(Title + QStringLiteral(" - ") + description);
         SetApplicationTitle(QStringLiteral("DDS - ") + description);
@@ -337,26 +311,12 @@ void TMainForm::UpdateTitle() {
     }
 }
 
-void TMainForm::LoadMemoryCaptions(const TIniFile &Ini) {
-    for (int t = 0; t < 10; ++t) {
-        const QString section = MemorySection(t);
-        const QString caption =
-            Ini.SectionExists(section)
-                ? Ini.ReadString(section, QStringLiteral("SectionName"), NotAssigned)
-                : NotAssigned;
-        ShowMemoryCaption(t, caption);
-    }
-}
-
 void TMainForm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
-    TIniFile ini(iniFileName_);
-    // Before the activation the link's cache holds nothing of the panel: the last state in
-    // the file stays as it is.
-    if (activated_)
-        windows_.Connection->SaveSetup(ini, MainSection);
+    instrument_.SaveLastState();
+    TIniFile ini(IniFileName());
     ini.WriteInteger(GeneralSection, ColorSetKey, ui_->LcdDisplay1->ColorSchema());
     ini.UpdateFile();
 }
@@ -404,74 +364,46 @@ void TMainForm::ShowRemoteClients(int count) {
     SetStatusText(RemotePanel, count > 0 ? QStringLiteral("Remote") : QString());
 }
 
-void TMainForm::ShowRemoteChange() {
+void TMainForm::ShowInstrument() {
     ShowModel();
     // A change of the edited parameter leaves no cursor hidden on the display now at rest.
-    DisplayWidget(1 - model_.ActiveDisplay())->BlinkCursor(true);
+    DisplayWidget(1 - Model().ActiveDisplay())->BlinkCursor(true);
 }
 
-void TMainForm::SendFunction() {
-    SendSetting(FunctionCommand, model_.CurrentFunction, [this](bool sent) {
-        SetStatusText(ResultPanel,
-                      sent ? QStringLiteral("Mode set OK") : QStringLiteral("Mode set failed"));
-    });
-}
-
-void TMainForm::SendSwitch(quint8 command, qint32 value) {
-    SendSetting(command, value, {});
-}
-
-void TMainForm::SendSetting(quint8 command, qint32 value, std::function<void(bool)> shown) {
-    // A setting the generator does not take stays pending, so the timer sends it again.
-    windows_.Connection->SendCommand(command, value, this, std::move(shown));
+void TMainForm::ShowFunctionSent(bool sent) {
+    SetStatusText(ResultPanel,
+                  sent ? QStringLiteral("Mode set OK") : QStringLiteral("Mode set failed"));
 }
 
 void TMainForm::FunctionChange(TTorryButton *Sender) {
-    model_.SelectFunction(Sender->Tag());
-    ShowModel();
-    SendFunction();
+    instrument_.SelectFunction(Sender->Tag());
 }
 
 void TMainForm::ParameterChange(TTorryButton *Sender) {
-    SaveParameter(model_.EditedParameter);
     const int next = Sender->Tag();
-    if (OnRightDisplay(next) != OnRightDisplay(model_.EditedParameter))
+    if (OnRightDisplay(next) != OnRightDisplay(Model().EditedParameter))
         ActiveDisplay()->BlinkCursor(true);
-    model_.SelectParameter(next);
-    ShowModel();
+    instrument_.SelectParameter(next);
 }
 
 void TMainForm::OutIChange(TTorryButton *Sender) {
-    const int button = ButtonNumber(Sender);
-    SendSwitch(OutputICommand, TPanelModel::OutputIValue(button));
-    model_.SelectOutputI(button);
-    ShowModel();
+    instrument_.SelectOutputI(ButtonNumber(Sender));
 }
 
 void TMainForm::OutQChange(TTorryButton *Sender) {
-    const int button = ButtonNumber(Sender);
-    SendSwitch(OutputQCommand, TPanelModel::OutputQValue(button));
-    model_.SelectOutputQ(button);
-    ShowModel();
+    instrument_.SelectOutputQ(ButtonNumber(Sender));
 }
 
 void TMainForm::ComparatorChange(TTorryButton *Sender) {
-    const int button = ButtonNumber(Sender);
-    SendSwitch(ComparatorCommand, TPanelModel::ComparatorValue(button));
-    model_.SelectComparator(button);
-    ShowModel();
+    instrument_.SelectComparator(ButtonNumber(Sender));
 }
 
 void TMainForm::SincClick(TTorryButton *) {
-    model_.SetLedOn(Filter, !model_.LedOn(Filter));
-    ShowModel();
-    SendSwitch(FilterCommand, model_.LedOn(Filter));
+    instrument_.SetFilter(!Model().LedOn(Filter));
 }
 
 void TMainForm::BacklightClick(TTorryButton *) {
-    model_.SetLedOn(Backlight, !model_.LedOn(Backlight));
-    ShowModel();
-    SendSwitch(BacklightCommand, model_.LedOn(Backlight));
+    instrument_.SetBacklight(!Model().LedOn(Backlight));
 }
 
 void TMainForm::White1Click(QAction *Sender) {
@@ -480,8 +412,7 @@ void TMainForm::White1Click(QAction *Sender) {
 }
 
 void TMainForm::KnobChange(int knob, TKnob *Sender) {
-    if (model_.KnobChange(windows_.Connection->Cache(), knob, Sender->Position()))
-        ShowDisplay(knob);
+    instrument_.KnobChange(knob, Sender->Position());
 }
 
 void TMainForm::Knob1Change(TKnob *Sender) {
@@ -493,8 +424,7 @@ void TMainForm::Knob2Change(TKnob *Sender) {
 }
 
 void TMainForm::ArrowKeyChange(int pad, TArrowButton Button) {
-    const int step = model_.ArrowKeyChange(pad, Button);
-    ShowDisplay(pad);
+    const int step = instrument_.ArrowKeyChange(pad, Button);
     if (step == 0)
         return;
     // The knob's change event does the step, as a turn by hand would.
@@ -511,49 +441,41 @@ void TMainForm::ArrowKey2Change(TArrowKey *, TArrowButton Button) {
 }
 
 void TMainForm::SpeedButton13Click() {
-    model_.KeypadNum();
-    ShowModel();
+    instrument_.KeypadNum();
 }
 
 void TMainForm::SpeedButton1Click(QToolButton *Sender) {
-    model_.KeypadDigit(Sender->property("Tag").toInt());
-    ShowDisplay(model_.ActiveDisplay());
+    instrument_.KeypadDigit(Sender->property("Tag").toInt());
 }
 
 void TMainForm::SpeedButton11Click() {
-    model_.KeypadDelete();
-    ShowDisplay(model_.ActiveDisplay());
+    instrument_.KeypadDelete();
 }
 
 void TMainForm::SpeedButton15Click() {
-    model_.KeypadSign();
-    ShowDisplay(model_.ActiveDisplay());
+    instrument_.KeypadSign();
 }
 
 void TMainForm::SpeedButton12Click() {
-    model_.KeypadEnter(windows_.Connection->Cache());
-    ShowModel();
+    instrument_.KeypadEnter();
 }
 
 void TMainForm::SpeedButton14Click() {
-    model_.KeypadEscape();
-    ShowModel();
+    instrument_.KeypadEscape();
 }
 
 void TMainForm::SpeedButton16Click() {
-    model_.KeypadThousand();
-    ShowDisplay(model_.ActiveDisplay());
+    instrument_.KeypadThousand();
 }
 
 void TMainForm::FormKeyPress(QChar Key) {
     if (Key >= u'0' && Key <= u'9') {
-        if (!model_.KeypadMode)
+        if (!Model().KeypadMode)
             SpeedButton13Click();
-        model_.KeypadDigit(Key.digitValue());
-        ShowDisplay(model_.ActiveDisplay());
+        instrument_.KeypadDigit(Key.digitValue());
         return;
     }
-    if (!model_.KeypadMode)
+    if (!Model().KeypadMode)
         return;
     switch (Key.unicode()) {
     case 27:
@@ -605,49 +527,27 @@ void TMainForm::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TMainForm::EditSetupInfo(const QDateTime &created) {
-    TConnectionForm &connection = *windows_.Connection;
     if (!windows_.Data)
         return false;
-    windows_.Data->SetDescription(connection.Description());
+    windows_.Data->SetDescription(instrument_.Description());
     windows_.Data->SetCreated(created);
     if (windows_.Data->exec() != QDialog::Accepted)
         return false;
-    connection.SetDescription(windows_.Data->GetDescription());
-    connection.SetCreated(windows_.Data->GetCreated());
+    instrument_.SetSetup({windows_.Data->GetDescription(), windows_.Data->GetCreated()});
     return true;
 }
 
 void TMainForm::SaveItem(QAction *Sender) {
     if (EditSetupInfo(QDateTime::currentDateTime()))
-        RememberSettings(Sender->property("Tag").toInt());
-}
-
-void TMainForm::RememberSettings(int letter) {
-    TConnectionForm &connection = *windows_.Connection;
-    ShowMemoryCaption(letter, connection.Description());
-    UpdateTitle();
-    TIniFile ini(iniFileName_);
-    connection.SaveSetup(ini, MemorySection(letter));
+        instrument_.Remember(Sender->property("Tag").toInt());
 }
 
 void TMainForm::RecallItem(QAction *Sender) {
-    RecallSettings(Sender->property("Tag").toInt());
-}
-
-bool TMainForm::RecallSettings(int letter) {
-    const QString section = MemorySection(letter);
-    const TIniFile ini(iniFileName_);
-    if (!ini.SectionExists(section))
-        return false;
-    windows_.Connection->LoadSetup(ini, section);
-    LoadAllSettings();
-    ShowParameter(0);
-    ShowParameter(FirstRightParameter);
-    UpdateTitle();
-    return true;
+    TLcdDisplay *left = ActiveDisplay();
+    if (instrument_.Recall(Sender->property("Tag").toInt()))
+        left->BlinkCursor(true);
 }
 
 void TMainForm::Properties2Click() {
-    if (EditSetupInfo(windows_.Connection->Created()))
-        UpdateTitle();
+    EditSetupInfo(instrument_.Created());
 }

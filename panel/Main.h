@@ -1,12 +1,11 @@
 #pragma once
 
 #include "controls/arrowkey.h"
-#include "model/PanelModel.h"
+#include "model/Instrument.h"
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,11 +15,9 @@ class QLabel;
 class TArrowKey;
 class TConnectionForm;
 class TDataForm;
-class TIniFile;
 class TKnob;
 class QToolButton;
 class TLcdDisplay;
-class TPanelInstrument;
 class TRemoteForm;
 class TTorryButton;
 
@@ -39,30 +36,27 @@ struct TPanelWindows {
 };
 
 // The front panel: two displays, two knobs, two arrow pads, the keypad and the LED buttons.
-// The settings live in the panel model; every handler changes the model, talks to the generator
-// through the connection window, and shows the model on the controls.
+// It is one face of the instrument: every handler turns what the user did into one call on the
+// instrument, and the window shows the instrument whenever it changes, whoever changed it.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr int TimerInterval = 200;
 
-    explicit TMainForm(const QString &iniFileName, QWidget *parent = nullptr);
+    explicit TMainForm(TInstrument &instrument, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The windows created after this one; the link is reached through Connection.
+    // The windows created after this one.
     void SetWindows(const TPanelWindows &windows);
 
-    const TPanelModel &Model() const { return model_; }
-    const QString &IniFileName() const { return iniFileName_; }
+    const TPanelModel &Model() const { return instrument_.Model(); }
+    const QString &IniFileName() const { return instrument_.IniFileName(); }
 
     // Parameter table and register mapping.
     TLcdDisplay *ActiveDisplay() const;
+    // Shows the display that parameter Index is on.
     void ShowParameter(int Index);
-    void SaveParameter(int Index);
-    void StoreSetting(quint8 Index, qint32 Value);
-    void StoreAllSettings();
-    void LoadAllSettings();
 
     // Lifecycle.
     void FormCreate();
@@ -70,14 +64,7 @@ public:
     void FormActivate();
     bool Activated() const { return activated_; }
     void UpdateTitle();
-    void LoadMemoryCaptions(const TIniFile &Ini);
     void FormClose();
-    void SendFunction();
-
-    // Setting memories without the dialog: Remember keeps the setup in use's description and
-    // creation time with the settings; Recall is false for a memory never remembered.
-    void RememberSettings(int letter);
-    bool RecallSettings(int letter);
 
     // The text of a status panel, 0..2.
     QString StatusText(int panel) const;
@@ -131,6 +118,7 @@ private:
     TLcdDisplay *DisplayWidget(int display) const;
     int ButtonNumber(const TTorryButton *button) const;
     void ConnectHandlers();
+    void ConnectInstrument();
     void ShowModel();
     void ShowDisplay(int display);
     void ShowKeypad();
@@ -141,25 +129,19 @@ private:
     bool EditSetupInfo(const QDateTime &created);
     QAction *MemoryItem(int letter, int submenu) const;
     void ShowMemoryCaption(int letter, const QString &caption);
-    void SendSwitch(quint8 command, qint32 value);
-    // Sends a setting at once; shown gets the outcome.
-    void SendSetting(quint8 command, qint32 value, std::function<void(bool)> shown);
+    void ShowFunctionSent(bool sent);
     // The "Connected" LED and the generator's silence as the link last reported them.
     void ShowLink();
     void ShowLastResult();
     void ShowModal(QDialog *dialog);
     void SetStatusText(int panel, const QString &text);
     void ShowRemoteClients(int count);
-    // After a remote change: the model on the controls, the edited display's cursor blinking
-    // and the other's shown.
-    void ShowRemoteChange();
-
-    // The remote instrument changes the model as the handlers do, and shows it through them.
-    friend class TPanelInstrument;
+    // After any change of the instrument: the model on the controls, the edited display's
+    // cursor blinking and the other's shown.
+    void ShowInstrument();
 
     std::unique_ptr<Ui::TMainForm> ui_;
-    QString iniFileName_;
-    TPanelModel model_;
+    TInstrument &instrument_;
     TPanelWindows windows_;
     QTimer Timer1{this};
     // Counts ticks for the cursor blink, 0..2.

@@ -51,6 +51,10 @@ TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument
 
 TRemoteForm::~TRemoteForm() = default;
 
+void TRemoteForm::Stop() {
+    server_.Close();
+}
+
 bool TRemoteForm::Start() {
     return !settings_.Enabled || Listen(settings_);
 }

@@ -48,6 +48,8 @@ public:
     // Serves when the settings say so; false, with a message shown, when the address or the
     // port cannot be had.
     bool Start();
+    // Drops every client and stops serving, as the program ends.
+    void Stop();
     const TScpiServer &Server() const { return server_; }
 
     // The choices the dialog's controls hold.

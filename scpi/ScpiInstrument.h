@@ -2,7 +2,7 @@
 
 // What the SCPI engine drives: the front panel's settings, in the panel's own units (the
 // parameter table's steps), and what the link tells about them. The panel window and the
-// headless server each give one; TModelInstrument does the model's part for both.
+// headless server share one, over the instrument behind every face (TInstrumentScpi).
 
 #include "model/ParameterTable.h"
 

@@ -6,7 +6,8 @@
 
 #include "clock/Speedprops.h"
 #include "clock/SpinEdit.h"
-#include "link/Prefs.h"
+#include "model/Instrument.h"
+#include "platform/ComDrv32.h"
 #include "platform/IniFiles.h"
 
 #include "tools/PictureTool.h"
@@ -35,8 +36,8 @@ int main(int argc, char **argv) {
             ini.WriteBool("Connection", "AutoConnect", false);
             ini.UpdateFile();
         }
-        TConnectionForm connection(iniPath);
-        TSpeedForm form(connection);
+        TInstrument instrument(iniPath, nullptr, TCommPortDriver::DefaultTimeout);
+        TSpeedForm form(instrument);
         const QImage opened = Grab(form);
         form.findChild<TSpinEdit *>("PLLVal")->SetValue(16);
         const QImage refusing = Grab(form);

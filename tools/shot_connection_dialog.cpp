@@ -20,7 +20,8 @@ int main(int argc, char **argv) {
             ini.WriteBool("Connection", "AutoConnect", false);
             ini.UpdateFile();
         }
-        TConnectionForm form(iniPath);
+        TLink link(nullptr, TCommPortDriver::DefaultTimeout);
+        TConnectionForm form(link, iniPath);
         form.show();
         QApplication::processEvents();
         return form.grab().toImage();

@@ -2,6 +2,7 @@
 #include "clock/SpinEdit.h"
 #include "link/LinkPort.h"
 #include "link/Prefs.h"
+#include "model/Instrument.h"
 #include "platform/MessageBox.h"
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
@@ -51,6 +52,7 @@ struct ShownMessage {
 struct ClockDialog {
     QTemporaryDir dir;
     GeneratorPort generator;
+    std::unique_ptr<TInstrument> instrument;
     std::unique_ptr<TConnectionForm> connection;
     std::unique_ptr<TSpeedForm> form;
     QList<ShownMessage> messages;
@@ -67,9 +69,10 @@ struct ClockDialog {
             options.Timeout = 500;
         }
         WriteBytes(ini, settings + "\n");
-        connection = std::make_unique<TConnectionForm>(ini, options);
+        instrument = std::make_unique<TInstrument>(ini, options.Port, options.Timeout);
+        connection = std::make_unique<TConnectionForm>(instrument->Link(), ini, options);
         WaitForLink(*connection);
-        form = std::make_unique<TSpeedForm>(*connection);
+        form = std::make_unique<TSpeedForm>(*instrument);
         // The generator holds the settings the dialog starts with.
         generator.AnswerReadback(0x0100144F);
         generator.port.ClearLog();

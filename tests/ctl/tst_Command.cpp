@@ -6,6 +6,7 @@
 #include "ctl/ClockCommand.h"
 #include "ctl/Command.h"
 #include "link/Prefs.h"
+#include "model/Instrument.h"
 #include "platform/IniFiles.h"
 #include "tests/common/Files.h"
 #include "tests/common/MemoryLinkPort.h"
@@ -248,8 +249,8 @@ private slots:
         MemoryLinkPort port;
         TConnectionOptions options;
         options.Port = &port;
-        TConnectionForm connection(dir.filePath("veltrane.ini"), options);
-        TSpeedForm dialog(connection);
+        TInstrument instrument(dir.filePath("veltrane.ini"), options.Port, options.Timeout);
+        TSpeedForm dialog(instrument);
         const auto *crystal = dialog.findChild<TSpinEdit *>("QuartzVal");
         const auto *multiplier = dialog.findChild<TSpinEdit *>("PLLVal");
         QVERIFY(crystal && multiplier);

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "sim/GeneratorModel.h"
 #include "sim/MemoryPort.h"
+#include "tests/common/ConnectionUnderTest.h"
 #include "tests/common/Files.h"
 #include "tests/common/LinkWait.h"
 #include "tests/common/MemoryLinkPort.h"
@@ -79,7 +80,7 @@ private slots:
         WriteBytes(path, "[Connection]\n" + section + "\n");
         MemoryLinkPort port;
         port.opens = false;
-        TConnectionForm form(path, Options(&port, {{portIndex, "/dev/null-test"}}));
+        ConnectionUnderTest form(path, Options(&port, {{portIndex, "/dev/null-test"}}));
         QVERIFY(WaitForLink(form));
         QCOMPARE(form.GetPortIndex(), portIndex);
         QCOMPARE(form.GetAutoConnect(), autoConnect);
@@ -94,7 +95,7 @@ private slots:
     void portIndexClamped() {
         QTemporaryDir dir;
         MemoryLinkPort port;
-        TConnectionForm form(dir.filePath("x.ini"), Options(&port));
+        ConnectionUnderTest form(dir.filePath("x.ini"), Options(&port));
         for (auto [set, get] : {std::pair{3, 3}, {-1, 0}, {16, 15}, {15, 15}, {0, 0}}) {
             form.SetPortIndex(set);
             QCOMPARE(form.GetPortIndex(), get);
@@ -112,7 +113,7 @@ private slots:
         const QString device = dir.filePath("no-such-tty");
         MessageRecorder messages;
         {
-            TConnectionForm form(path, Options(nullptr, {{0, device}}, 50));
+            ConnectionUnderTest form(path, Options(nullptr, {{0, device}}, 50));
             QVERIFY(WaitForLink(form));
             QCOMPARE(form.GetPortIndex(), 0);
             QVERIFY(form.GetAutoConnect());
@@ -135,7 +136,7 @@ private slots:
         const QByteArray ports = "[Ports]\nCOM3=" + generator.LinkPath().toUtf8() + "\n";
         WriteBytes(path, "[Connection]\nPort=2\nAutoConnect=1\n" + ports);
         {
-            TConnectionForm form(path, Options(nullptr, {}, 500));
+            ConnectionUnderTest form(path, Options(nullptr, {}, 500));
             QVERIFY(WaitForLink(form));
             QVERIFY(form.IsConnected());
             QVERIFY(form.LastResult());
@@ -157,7 +158,7 @@ private slots:
         QTemporaryDir dir;
         WriteBytes(dir.filePath("x.ini"), "[Connection]\nAutoConnect=0\n");
         MemoryLinkPort port;
-        TConnectionForm form(dir.filePath("x.ini"), Options(&port, {{5, "/dev/six"}}));
+        ConnectionUnderTest form(dir.filePath("x.ini"), Options(&port, {{5, "/dev/six"}}));
         const QString com3 = "select COM3 " + TCommPortDriver::DefaultDevicePath(3);
 
         QVERIFY(WaitForLink(form));
@@ -227,7 +228,7 @@ private slots:
             sentAtClose = port.port.Sent();
             iniAtClose = ReadBytes(path);
         };
-        auto form = std::make_unique<TConnectionForm>(path, Options(&port));
+        auto form = std::make_unique<ConnectionUnderTest>(path, Options(&port));
         QVERIFY(WaitForLink(*form));
         QCOMPARE(form->IsConnected(), linkOpen);
         port.port.ClearLog();
@@ -254,7 +255,7 @@ private slots:
         const QString path = dir.filePath("veltrane.ini");
         WriteBytes(path, "[Connection]\nPort=1\nAutoConnect=1\n");
         MemoryLinkPort port;
-        auto form = std::make_unique<TConnectionForm>(path, Options(&port));
+        auto form = std::make_unique<ConnectionUnderTest>(path, Options(&port));
         QVERIFY(WaitForLink(*form));
         QVERIFY(form->Answering());
         port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
@@ -290,7 +291,7 @@ private slots:
         MessageRecorder messages;
         MemoryLinkPort port;
         {
-            TConnectionForm form(path, Options(&port));
+            ConnectionUnderTest form(path, Options(&port));
             QVERIFY(WaitForLink(form));
             QVERIFY(form.IsConnected());
             if (fault == "unknown")
@@ -314,7 +315,7 @@ private slots:
         WriteBytes(path, "[Connection]\nPort=1\nAutoConnect=0\n[Ports]\nCOM2=/dev/serial/by-id/"
                          "usb-Adapter_7-if00\n");
         MemoryLinkPort port;
-        auto form = std::make_unique<TConnectionForm>(path, Options(&port));
+        auto form = std::make_unique<ConnectionUnderTest>(path, Options(&port));
         auto *cport = Control<QComboBox>(*form, "CPort");
         auto *device = Control<QComboBox>(*form, "DeviceBox");
         auto *autoConnect = Control<QCheckBox>(*form, "CheckBox1");
@@ -361,7 +362,7 @@ private slots:
         MemoryLinkPort port;
         port.opens = false;
         port.refusal = QSerialPort::PermissionError;
-        TConnectionForm form(dir.filePath("x.ini"), Options(&port, {{0, device}}));
+        ConnectionUnderTest form(dir.filePath("x.ini"), Options(&port, {{0, device}}));
         auto *note = Control<QLabel>(form, "PortNote");
         QVERIFY(WaitForLink(form));
         QVERIFY(!form.IsConnected());

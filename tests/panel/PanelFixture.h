@@ -78,6 +78,7 @@ struct PanelUnderTest {
     }
     TMainForm &Main() { return program->MainForm; }
     TConnectionForm &Connection() { return program->ConnectionForm; }
+    TInstrument &Instrument() { return program->Instrument; }
     template <typename T = TTorryButton> T *Control(const QString &name) {
         T *control = program->MainForm.findChild<T *>(name);
         if (!control)

@@ -337,7 +337,7 @@ private slots:
         AnswerDataForm(
             panel, [](TDataForm &form) { form.SetDescription("never"); }, false);
         panel.Control<QAction>("Properties2")->trigger();
-        QVERIFY(panel.Connection().Description().isEmpty());
+        QVERIFY(panel.Instrument().Description().isEmpty());
         QCOMPARE(panel.Main().windowTitle(), QString("Veltrane (AD985x)"));
     }
 
@@ -377,7 +377,7 @@ private slots:
             form.SetCreated(created);
         });
         Item(panel, 'A', 1)->trigger();
-        QCOMPARE(panel.Connection().Created(), created);
+        QCOMPARE(panel.Instrument().Created(), created);
         AnswerDataForm(panel, [&](TDataForm &form) {
             QCOMPARE(form.GetDescription(), QString("Sweep"));
             QCOMPARE(form.GetCreated(), created);

@@ -3,12 +3,14 @@
 // at once.
 
 #include "link/RegisterCache.h"
-#include "model/PanelModel.h"
-#include "scpi/ModelInstrument.h"
+#include "model/Instrument.h"
+#include "scpi/InstrumentScpi.h"
 #include "scpi/ScpiServer.h"
+#include "tests/common/MemoryLinkPort.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Programs.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -34,29 +36,30 @@ inst.close()
 class TestRealClients : public QObject {
     Q_OBJECT
 
-    TPanelModel model_;
-    RegisterCache cache_;
-    std::unique_ptr<TModelInstrument> instrument_;
+    QTemporaryDir dir_;
+    std::unique_ptr<MemoryLinkPort> port_;
+    std::unique_ptr<TInstrument> session_;
+    std::unique_ptr<TInstrumentScpi> instrument_;
     std::unique_ptr<TScpiServer> server_;
 
     QString Port() const { return QString::number(server_->Port()); }
 
 private slots:
     void init() {
-        model_ = TPanelModel();
-        cache_ = RegisterCache();
-        model_.StoreAllSettings(cache_);
-        instrument_ = std::make_unique<TModelInstrument>(model_, cache_);
-        instrument_->Kick = [this] {
-            for (int command = 0; command < RegisterCache::SlotCount; ++command)
-                cache_.ClearPending(quint8(command));
-        };
+        port_ = std::make_unique<MemoryLinkPort>();
+        session_ = std::make_unique<TInstrument>(dir_.filePath(QStringLiteral("veltrane.ini")),
+                                                 port_.get(), 20);
+        session_->Start();
+        session_->Link().SetConnected(TPortChoice{1, QStringLiteral("memory")});
+        instrument_ = std::make_unique<TInstrumentScpi>(*session_);
         server_ = std::make_unique<TScpiServer>(*instrument_);
         QVERIFY(server_->Listen(QHostAddress(QHostAddress::LocalHost), 0));
     }
     void cleanup() {
         server_.reset();
         instrument_.reset();
+        session_.reset();
+        port_.reset();
     }
 
     void pyvisa() {
@@ -69,8 +72,8 @@ private slots:
                             "1500000;-12.5\n"
                             "1e-06\n"
                             "-224,\"Illegal parameter value\"\n"));
-        QCOMPARE(model_.Parameters[0].Value, 1500000);
-        QCOMPARE(cache_.GetCommandValue(3), -125);
+        QCOMPARE(session_->Model().Parameters[0].Value, 1500000);
+        QCOMPARE(session_->Cache().GetCommandValue(3), -125);
     }
 
     void lxiTools() {
@@ -81,8 +84,8 @@ private slots:
         QCOMPARE(run.Output.trimmed(), QByteArray("1"));
         run = RunLxi(server_->Port(), QStringLiteral("FREQ?;:OUTP?"));
         QCOMPARE(run.Output.trimmed(), QByteArray("2500;1"));
-        QCOMPARE(model_.Parameters[0].Value, 2500);
-        QVERIFY(model_.LedOn(PanelButtons::OutputICosine));
+        QCOMPARE(session_->Model().Parameters[0].Value, 2500);
+        QVERIFY(session_->Model().LedOn(PanelButtons::OutputICosine));
     }
 };
 

@@ -1,11 +1,13 @@
 #include "link/RegisterCache.h"
 #include "link/SetupRecord.h"
-#include "model/PanelModel.h"
+#include "model/Instrument.h"
 #include "platform/IniFiles.h"
-#include "scpi/ModelInstrument.h"
+#include "scpi/InstrumentScpi.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/panel/PanelFixture.h"
 #include "tests/remote/Session.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,31 +15,44 @@ namespace {
 
 using namespace PanelButtons;
 
-// The panel as it stands after its start, every setting sent: the design state in the cache,
-// nothing pending, and the SCPI engine on top.
-struct TRemotePanel {
-    TPanelModel model;
-    RegisterCache cache;
-    TModelInstrument instrument{model, cache};
-    TSession session{instrument};
-    int changed = 0, kicked = 0;
+bool WaitIdle(TLink &link) {
+    if (link.Idle())
+        return true;
+    QSignalSpy idle(&link, &TLink::FellIdle);
+    return idle.wait(20000) || link.Idle();
+}
 
-    TRemotePanel() {
-        model.StoreAllSettings(cache);
-        model.SelectParameter(0);
-        model.ShowParameter(FirstRightParameter);
-        Acknowledge();
-        instrument.Changed = [this] { ++changed; };
-        instrument.Kick = [this] { ++kicked; };
+// The instrument as it stands after its start with every setting sent to the in-memory
+// generator, and the SCPI engine on top.
+struct TRemotePanel {
+    QTemporaryDir dir;
+    MemoryLinkPort port;
+    TInstrument instrument{dir.filePath(QStringLiteral("veltrane.ini")), &port, 20};
+    TInstrumentScpi scpi{instrument};
+    TSession session{scpi};
+    int changed = 0;
+
+    explicit TRemotePanel(bool connected = true) {
+        instrument.Start();
+        QObject::connect(&instrument, &TInstrument::Changed, [this] { ++changed; });
+        if (connected) {
+            instrument.Link().SetConnected(TPortChoice{1, QStringLiteral("memory")});
+            Settle();
+            instrument.Tick();
+            Settle();
+        } else {
+            for (int command = 0; command < RegisterCache::SlotCount; ++command)
+                instrument.Cache().ClearPending(quint8(command));
+        }
+        port.port.ClearLog();
     }
-    void Acknowledge() {
-        for (int command = 0; command < RegisterCache::SlotCount; ++command)
-            cache.ClearPending(quint8(command));
-    }
+    const TPanelModel &Model() const { return instrument.Model(); }
+    const RegisterCache &Cache() const { return instrument.Cache(); }
+    void Settle() { QVERIFY(WaitIdle(instrument.Link())); }
     QList<int> Pending() const {
         QList<int> pending;
         for (int command = 0; command < RegisterCache::SlotCount; ++command)
-            if (cache.IsCommandPending(quint8(command)))
+            if (Cache().IsCommandPending(quint8(command)))
                 pending.append(command);
         return pending;
     }
@@ -45,13 +60,13 @@ struct TRemotePanel {
 
 } // namespace
 
-class TestModelInstrument : public QObject {
+class TestInstrumentScpi : public QObject {
     Q_OBJECT
 
 private slots:
-    // A remote change stores its own command slot, and only that one, pending with the value
-    // the panel's own control would store; the owner is told to show it and to send it.
-    void remoteChangeStoresItsSlot_data() {
+    // A remote change sends its own command, and only that one, with the value the panel's own
+    // control would send; whoever shows the instrument is told once.
+    void remoteChangeSendsItsCommand_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("command");
         QTest::addColumn<qint32>("value");
@@ -72,41 +87,44 @@ private slots:
         QTest::newRow("filter") << QByteArray("FILT ON") << 11 << 1;
         QTest::newRow("backlight") << QByteArray("DISP:BACK ON") << 16 << 1;
     }
-    void remoteChangeStoresItsSlot() {
+    void remoteChangeSendsItsCommand() {
         QFETCH(QByteArray, line);
         QFETCH(int, command);
         QFETCH(qint32, value);
         TRemotePanel panel;
         panel.session.Send(line);
+        panel.Settle();
         QCOMPARE(panel.session.ErrorCodes(), QList<int>());
-        QCOMPARE(panel.Pending(), QList<int>{command});
-        QCOMPARE(panel.cache.GetCommandValue(quint8(command)), value);
+        QCOMPARE(panel.port.port.Sent(), Frame(quint8(command), value));
+        QCOMPARE(panel.Pending(), QList<int>());
         QCOMPARE(panel.changed, 1);
-        QCOMPARE(panel.kicked, 1);
     }
 
     // The same number typed on the keypad and sent over the socket ends in the same state.
     void parameterAsTheKeypadEntersIt() {
         TRemotePanel typed, remote;
-        typed.model.SelectParameter(6);
-        typed.model.KeypadNum();
+        typed.instrument.SelectParameter(6);
+        typed.instrument.KeypadNum();
         for (int digit : {1, 2, 5})
-            typed.model.KeypadDigit(digit);
-        typed.model.KeypadSign();
-        typed.model.KeypadEnter(typed.cache);
-        remote.model.SelectParameter(6);
+            typed.instrument.KeypadDigit(digit);
+        typed.instrument.KeypadSign();
+        typed.instrument.KeypadEnter();
+        typed.instrument.Tick();
+        typed.Settle();
+        remote.instrument.SelectParameter(6);
         remote.session.Send("POW -12.5");
-        QCOMPARE(remote.model.Parameters[6].Value, typed.model.Parameters[6].Value);
-        QCOMPARE(remote.model.Display(1).Value, typed.model.Display(1).Value);
-        QCOMPARE(remote.cache.GetCommandValue(3), typed.cache.GetCommandValue(3));
-        QCOMPARE(remote.Pending(), typed.Pending());
+        remote.Settle();
+        QCOMPARE(remote.Model().Parameters[6].Value, typed.Model().Parameters[6].Value);
+        QCOMPARE(remote.Model().Display(1).Value, typed.Model().Display(1).Value);
+        QCOMPARE(remote.Cache().GetCommandValue(3), typed.Cache().GetCommandValue(3));
+        QCOMPARE(remote.port.port.Sent(), typed.port.port.Sent());
     }
 
     // LEDs and enabled states follow as the buttons set them.
     void switchesLightTheirButtons() {
         TRemotePanel panel;
         panel.session.Send("FUNC SWE;OUTP ON;OUTP2:MODE DC;:OUTP3 ON;FILT ON;DISP:BACK ON");
-        const TPanelModel &model = panel.model;
+        const TPanelModel &model = panel.Model();
         QVERIFY(model.LedOn(3) && !model.LedOn(1)); // Btn3 is "Automatic frequency sweep"
         QCOMPARE(model.CurrentFunction, 4);
         QVERIFY(model.Enabled(ParameterButton(4)) && model.Enabled(ParameterButton(5)));
@@ -124,69 +142,66 @@ private slots:
     void displaysFollowWhatTheyShow() {
         TRemotePanel panel;
         panel.session.Send("FREQ 2e6;FREQ2 5;POW -10");
-        QCOMPARE(panel.model.Display(0).Value, 2000000);
-        QCOMPARE(panel.model.Display(1).Value, -100);
-        QCOMPARE(panel.model.Parameters[1].Value, 5);
-        QCOMPARE(panel.model.EditedParameter, 0);
+        QCOMPARE(panel.Model().Display(0).Value, 2000000);
+        QCOMPARE(panel.Model().Display(1).Value, -100);
+        QCOMPARE(panel.Model().Parameters[1].Value, 5);
+        QCOMPARE(panel.Model().EditedParameter, 0);
     }
 
     // A number being typed stays on its display; "ESC" then shows the remote value, "=" still
     // enters the typed one.
     void typingIsNotDisturbed() {
         TRemotePanel panel;
-        panel.model.KeypadNum();
-        panel.model.KeypadDigit(5);
+        panel.instrument.KeypadNum();
+        panel.instrument.KeypadDigit(5);
         panel.session.Send("FREQ 3e6");
-        QCOMPARE(panel.model.Display(0).Value, 5);
+        QCOMPARE(panel.Model().Display(0).Value, 5);
         QCOMPARE(panel.session.Send("FREQ?"), QByteArray("3000000"));
-        panel.model.KeypadEscape();
-        QCOMPARE(panel.model.Display(0).Value, 3000000);
+        panel.instrument.KeypadEscape();
+        QCOMPARE(panel.Model().Display(0).Value, 3000000);
     }
 
     // A knob turn is what the next query sees.
     void knobTurnIsVisibleToAQuery() {
         TRemotePanel panel;
-        panel.model.KnobChange(panel.cache, 0, 1);
+        panel.instrument.KnobChange(0, 1);
         QCOMPARE(panel.session.Send("FREQ?"), QByteArray("1001000"));
     }
 
-    // *RST: the design state, every setting pending; the knobs stay where they are.
-    void resetStoresTheDesignState() {
+    // *RST: the design state, every setting sent again; the knobs stay where they are.
+    void resetSendsTheDesignState() {
         TRemotePanel panel;
-        panel.model.LastKnobPosition[0] = 7;
+        panel.instrument.KnobChange(0, 7);
         panel.session.Send("FREQ 5;FUNC SLE;OUTP ON;FILT ON");
-        panel.model.SelectParameter(3);
-        panel.Acknowledge();
+        panel.instrument.SelectParameter(3);
+        panel.Settle();
+        panel.port.port.ClearLog();
         panel.session.Send("*RST");
-        RegisterCache design;
-        TPanelModel().StoreAllSettings(design);
-        QCOMPARE(panel.Pending().size(), 15);
-        for (int command : panel.Pending())
-            QCOMPARE(panel.cache.GetCommandValue(quint8(command)),
-                     design.GetCommandValue(quint8(command)));
-        QCOMPARE(panel.model.EditedParameter, 0);
-        QCOMPARE(panel.model.Display(0).Value, 1000000);
-        QCOMPARE(panel.model.Display(1).Value, -600);
-        QVERIFY(panel.model.LedOn(1) && !panel.model.LedOn(Filter));
-        QCOMPARE(panel.model.LastKnobPosition[0], 7);
+        panel.Settle();
+        QCOMPARE(panel.port.port.Sent(), DesignStateFrames());
+        QCOMPARE(panel.Model().EditedParameter, 0);
+        QCOMPARE(panel.Model().Display(0).Value, 1000000);
+        QCOMPARE(panel.Model().Display(1).Value, -600);
+        QVERIFY(panel.Model().LedOn(1) && !panel.Model().LedOn(Filter));
+        QCOMPARE(panel.Model().LastKnobPosition[0], 7);
     }
 
-    // *SAV and *RCL keep the cache in the INI file as the menu's memories; a recall stores
-    // every recalled value pending and shows the panel from it.
+    // *SAV and *RCL keep the cache in the INI file as the menu's memories; a recall sends
+    // every recalled value and shows the panel from it.
     void memoriesRoundTrip() {
-        QTemporaryDir dir;
         TRemotePanel panel;
-        panel.instrument.IniPath = dir.filePath(QStringLiteral("veltrane.ini"));
-        panel.instrument.Setup.Description = QStringLiteral("Bench");
+        panel.instrument.SetSetup({QStringLiteral("Bench"), {}});
         panel.session.Send("FREQ 1234;OUTP2:MODE SINE;*SAV 2;:FREQ 5;:OUTP2:MODE OFF");
-        panel.Acknowledge();
+        panel.Settle();
+        panel.port.port.ClearLog();
         panel.session.Send("*RCL 2");
+        panel.Settle();
         QCOMPARE(panel.session.ErrorCodes(), QList<int>());
         QCOMPARE(panel.session.Send("FREQ?;OUTP2:MODE?"), QByteArray("1234;SINE"));
-        QCOMPARE(panel.Pending().size(), 15);
-        QCOMPARE(panel.cache.GetCommandValue(1), 1234);
-        QCOMPARE(panel.model.Display(0).Value, 1234);
-        const TIniFile ini(panel.instrument.IniPath);
+        QCOMPARE(panel.port.port.Sent().size(), DesignStateFrames().size());
+        QCOMPARE(panel.port.model.Register(1), 1234);
+        QCOMPARE(panel.Model().Display(0).Value, 1234);
+        const TIniFile ini(panel.instrument.IniFileName());
         QCOMPARE(ini.ReadString(MemorySection(2), QStringLiteral("SectionName"), QString()),
                  QStringLiteral("Bench"));
     }
@@ -194,12 +209,11 @@ private slots:
     // A memory never remembered changes nothing; a record that breaks the panel's rules is
     // told as the rule's message.
     void recallFailures() {
-        QTemporaryDir dir;
         TRemotePanel panel;
-        panel.instrument.IniPath = dir.filePath(QStringLiteral("veltrane.ini"));
         {
-            TIniFile ini(panel.instrument.IniPath);
+            TIniFile ini(panel.instrument.IniFileName());
             ini.WriteInteger(MemorySection(1), QStringLiteral("P13"), 7);
+            ini.UpdateFile();
         }
         panel.session.Send("*RCL 5");
         QCOMPARE(panel.Pending(), QList<int>());
@@ -213,12 +227,12 @@ private slots:
 
     // Without a link, *OPC? is settled at once: a setting still pending is an error.
     void settledWithoutALink() {
-        TRemotePanel panel;
+        TRemotePanel panel(false);
         QCOMPARE(panel.session.Send("*OPC?"), QByteArray("1"));
         QCOMPARE(panel.session.Send("FREQ 5;*OPC?"), QByteArray("1"));
         QCOMPARE(panel.session.ErrorCodes(), QList<int>{-300});
     }
 };
 
-VELTRANE_TEST(TestModelInstrument)
-#include "tst_ModelInstrument.moc"
+VELTRANE_TEST(TestInstrumentScpi)
+#include "tst_InstrumentScpi.moc"
