@@ -8,7 +8,7 @@ namespace {
 
 const QString Command = QStringLiteral("clock flash");
 const QStringList OptionNames = {"variant", "crystal", "pll"};
-const TUnit CrystalUnit{"Hz", {}, "MHz", 6, true, "20MHz, 20"};
+const TUnit CrystalUnit{TQuantity::Frequency, 6, "20MHz, 20"};
 
 QString VariantName(bool ad9854asq) {
     return ad9854asq ? QStringLiteral("AD9854ASQ") : QStringLiteral("AD9854AST");

@@ -11,7 +11,7 @@
 
 namespace {
 
-const TUnit WaitUnit{"s", {}, "ms", -3, true, "500ms, 2s"};
+const TUnit WaitUnit{TQuantity::Time, -3, "500ms, 2s"};
 
 TParsed<TAction> Fail(const QString &message) {
     return TParsed<TAction>::Fail(message);

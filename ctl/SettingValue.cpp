@@ -1,7 +1,7 @@
 #include "ctl/SettingValue.h"
 
-#include "model/PanelModel.h"
 #include "model/ParameterTable.h"
+#include "model/Units.h"
 
 #include <array>
 
@@ -10,29 +10,33 @@ namespace {
 // More digits than this do not fit a 64-bit count, and no setting needs them.
 constexpr int MaxDigits = 18;
 
-struct TPrefix {
-    QChar Letter;
-    int Exponent;
+// A prefix as people also write it.
+struct TSpelling {
+    QChar Written;
+    char Symbol;
 };
 
-// Case matters: m is milli, M mega. K is taken for kilo as people write it.
-constexpr std::array<TPrefix, 9> Prefixes = {{{u'n', -9},
-                                              {u'u', -6},
-                                              {QChar(0x00B5), -6},
-                                              {QChar(0x03BC), -6},
-                                              {u'm', -3},
-                                              {u'k', 3},
-                                              {u'K', 3},
-                                              {u'M', 6},
-                                              {u'G', 9}}};
+// The micro sign and the Greek mu for u, and K for kilo, as people write it. Otherwise case
+// matters: m is milli, M mega.
+constexpr std::array<TSpelling, 3> PrefixSpellings = {
+    {{QChar(0x00B5), 'u'}, {QChar(0x03BC), 'u'}, {u'K', 'k'}}};
+
+// Other spellings of a quantity's unit.
+QStringList UnitAliases(TQuantity quantity) {
+    if (quantity == TQuantity::Phase)
+        return {QStringLiteral("\u00B0")};
+    return {};
+}
 
 std::optional<int> PrefixExponent(const QString &text) {
     if (text.size() != 1)
         return std::nullopt;
-    for (const TPrefix &prefix : Prefixes)
-        if (prefix.Letter == text[0])
-            return prefix.Exponent;
-    return std::nullopt;
+    for (const TSpelling &spelling : PrefixSpellings)
+        if (spelling.Written == text[0])
+            return SiPrefixExponent(spelling.Symbol);
+    if (text[0].unicode() > 0x7F)
+        return std::nullopt;
+    return SiPrefixExponent(text[0].toLatin1());
 }
 
 // The power of ten of the base unit that a unit text stands for; none when it is no spelling of
@@ -40,16 +44,17 @@ std::optional<int> PrefixExponent(const QString &text) {
 std::optional<int> SuffixExponent(const QString &suffix, const TUnit &unit) {
     if (suffix.isEmpty())
         return unit.ShownExponent;
-    for (const QString &name : QStringList(unit.Base) + unit.Aliases) {
+    const bool prefixes = UnitOf(unit.Quantity).Prefixes;
+    for (const QString &name : QStringList(unit.Base()) + UnitAliases(unit.Quantity)) {
         if (!suffix.endsWith(name, Qt::CaseInsensitive))
             continue;
         const QString prefix = suffix.chopped(name.size());
         if (prefix.isEmpty())
             return 0;
-        if (unit.Prefixes)
+        if (prefixes)
             return PrefixExponent(prefix);
     }
-    return unit.Prefixes ? PrefixExponent(suffix) : std::nullopt;
+    return prefixes ? PrefixExponent(suffix) : std::nullopt;
 }
 
 qint64 Saturated(bool negative) {
@@ -98,13 +103,22 @@ std::optional<TWrittenNumber> SplitNumber(const QString &text) {
 
 } // namespace
 
+QString TUnit::Base() const {
+    return QLatin1StringView(UnitOf(Quantity).Symbol);
+}
+
+QString TUnit::Shown() const {
+    const std::optional<char> prefix = SiPrefixSymbol(ShownExponent);
+    return prefix ? QLatin1Char(*prefix) + Base() : Base();
+}
+
 TParsed<qint64> ParseQuantity(const QString &text, const TUnit &unit, int fractionDigits) {
     const std::optional<TWrittenNumber> number = SplitNumber(text);
     if (!number)
         return TParsed<qint64>::Fail(QStringLiteral("\"%1\" is not a number").arg(text));
     const std::optional<int> suffixExponent = SuffixExponent(number->Suffix, unit);
     if (!suffixExponent)
-        return TParsed<qint64>::Fail(QStringLiteral("\"%1\" is not in %2").arg(text, unit.Shown));
+        return TParsed<qint64>::Fail(QStringLiteral("\"%1\" is not in %2").arg(text, unit.Shown()));
 
     QString digits = number->Digits;
     while (digits.size() > 1 && digits.startsWith(u'0'))
@@ -139,19 +153,20 @@ QString FormatQuantity(qint64 steps, const TUnit &unit, int fractionDigits) {
             .arg(steps < 0 ? QStringLiteral("-") : QString())
             .arg(magnitude / scale)
             .arg(magnitude % scale, fractionDigits, 10, QLatin1Char('0'))
-            .arg(unit.Shown);
+            .arg(unit.Shown());
     }
-    if (unit.Prefixes && unit.ShownExponent == 0 && steps != 0) {
-        constexpr std::array<TPrefix, 3> larger = {{{u'G', 9}, {u'M', 6}, {u'k', 3}}};
-        for (const TPrefix &prefix : larger) {
-            if (steps % PowerOfTen(prefix.Exponent) == 0)
+    if (UnitOf(unit.Quantity).Prefixes && unit.ShownExponent == 0 && steps != 0) {
+        // The largest prefix that writes the value whole.
+        for (auto prefix = SiPrefixes.rbegin(); prefix != SiPrefixes.rend() && prefix->Exponent > 0;
+             ++prefix) {
+            if (steps % PowerOfTen(prefix->Exponent) == 0)
                 return QStringLiteral("%1 %2%3")
-                    .arg(steps / PowerOfTen(prefix.Exponent))
-                    .arg(prefix.Letter)
-                    .arg(unit.Base);
+                    .arg(steps / PowerOfTen(prefix->Exponent))
+                    .arg(QLatin1Char(prefix->Symbol))
+                    .arg(unit.Base());
         }
     }
-    return QStringLiteral("%1 %2").arg(steps).arg(unit.Shown);
+    return QStringLiteral("%1 %2").arg(steps).arg(unit.Shown());
 }
 
 TParsed<qint64> ParseQuantityIn(const QString &what, const QString &text, const TUnit &unit,
@@ -168,32 +183,22 @@ TParsed<qint64> ParseQuantityIn(const QString &what, const QString &text, const 
 }
 
 const QList<TNamedSetting> &NamedSettings() {
-    static const QList<TValueWord> onOff = {{"on", 1}, {"off", 0}};
     static const QList<TNamedSetting> settings = {
-        {"freq1", 0, "Frequency 1", {}},
-        {"freq2", 1, "Frequency 2", {}},
-        {"phase1", 2, "Phase 1", {}},
-        {"phase2", 3, "Phase 2", {}},
-        {"sweep-res", 4, "Sweep resolution", {}},
-        {"sweep-step", 5, "Sweep step", {}},
-        {"level-i", 6, "Level I", {}},
-        {"level-q", 7, "Level Q", {}},
-        {"dc", 8, "DC value", {}},
-        // The function numbers the generator knows, in the order of their numbers.
-        {"function",
-         siFunction,
-         "Generator function",
-         {{"single", 0},
-          {"pm", 1},
-          {"fm", 2},
-          {"fm-sweep", 3},
-          {"sweep", 4},
-          {"sleep", SleepFunction}}},
-        {"out-i", siOutputI, "Output I", {{"cosine", 1}, {"off", 0}}},
-        {"out-q", siOutputQ, "Output Q", {{"sine", oqSine}, {"dc", oqDcValue}, {"off", oqOff}}},
-        {"comparator", siComparator, "Comparator output", onOff},
-        {"filter", siFilter, "Inverse sin(x)/x filter", onOff},
-        {"backlight", siBacklight, "LCD backlight", onOff},
+        {"freq1", 0, "Frequency 1"},
+        {"freq2", 1, "Frequency 2"},
+        {"phase1", 2, "Phase 1"},
+        {"phase2", 3, "Phase 2"},
+        {"sweep-res", 4, "Sweep resolution"},
+        {"sweep-step", 5, "Sweep step"},
+        {"level-i", 6, "Level I"},
+        {"level-q", 7, "Level Q"},
+        {"dc", 8, "DC value"},
+        {"function", siFunction, "Generator function"},
+        {"out-i", siOutputI, "Output I"},
+        {"out-q", siOutputQ, "Output Q"},
+        {"comparator", siComparator, "Comparator output"},
+        {"filter", siFilter, "Inverse sin(x)/x filter"},
+        {"backlight", siBacklight, "LCD backlight"},
     };
     return settings;
 }
@@ -206,33 +211,42 @@ const TNamedSetting *FindSetting(const QString &name) {
 }
 
 const TUnit &ParameterUnit(int parameter) {
-    static const TUnit hertz{"Hz", {}, "Hz", 0, true, "1.5MHz, 250k, 1000"};
-    static const TUnit degree{"deg", {QStringLiteral("\u00B0")}, "deg", 0, false, "90deg, -45.5"};
-    static const TUnit microsecond{"s", {}, "us", -6, true, "2.5us, 1ms"};
-    static const TUnit dBm{"dBm", {}, "dBm", 0, false, "-3.5dBm"};
-    static const TUnit percent{"%", {}, "%", 0, false, "12.5%"};
-    const TSymbolSet symbols = InitialParameters[parameter].Symbols;
-    if (symbols.Contains(syGrad))
-        return degree;
-    if (symbols.Contains(syMicrosecond))
-        return microsecond;
-    if (symbols.Contains(sydBm))
-        return dBm;
-    if (symbols.Contains(syPerc))
-        return percent;
-    return hertz;
+    static const std::array<TUnit, ParameterCount> units = [] {
+        std::array<TUnit, ParameterCount> units;
+        for (int i = 0; i < ParameterCount; ++i) {
+            TUnit &unit = units[i];
+            unit.Quantity = ParameterUnits[i].Quantity;
+            unit.ShownExponent = ParameterUnits[i].ShownExponent;
+            switch (unit.Quantity) {
+            case TQuantity::Frequency:
+                unit.Examples = QStringLiteral("1.5MHz, 250k, 1000");
+                break;
+            case TQuantity::Time:
+                unit.Examples = QStringLiteral("2.5us, 1ms");
+                break;
+            case TQuantity::Phase:
+                unit.Examples = QStringLiteral("90deg, -45.5");
+                break;
+            case TQuantity::Level:
+                unit.Examples = QStringLiteral("-3.5dBm");
+                break;
+            case TQuantity::Percent:
+                unit.Examples = QStringLiteral("12.5%");
+                break;
+            }
+        }
+        return units;
+    }();
+    return units[parameter];
 }
 
 int ParameterFractionDigits(int parameter) {
-    // The display's point stands after DecimalPoint of its digits; the rest are fractions.
-    const int point = InitialParameters[parameter].DecimalPoint;
-    if (point == 0)
-        return 0;
-    return TPanelModel::DisplayDigits[TPanelModel::DisplayOf(parameter)] - point;
+    return ParameterUnits[parameter].FractionDigits();
 }
 
 TParsed<qint32> ParseSettingValue(const TNamedSetting &setting, const QString &text) {
-    if (setting.Words.isEmpty()) {
+    const std::span<const TValueWord> words = SettingWords(setting.Index);
+    if (words.empty()) {
         const TParameterEntry &entry = InitialParameters[setting.Index];
         const TParsed<qint64> steps =
             ParseQuantityIn(setting.Name, text, ParameterUnit(setting.Index),
@@ -244,21 +258,23 @@ TParsed<qint32> ParseSettingValue(const TNamedSetting &setting, const QString &t
     }
     bool isNumber = false;
     const int number = text.toInt(&isNumber);
-    QStringList words;
-    for (const TValueWord &word : setting.Words) {
-        if (word.Word.compare(text, Qt::CaseInsensitive) == 0 || (isNumber && number == word.Value))
+    QStringList written;
+    for (const TValueWord &word : words) {
+        if (QLatin1StringView(word.Word).compare(text, Qt::CaseInsensitive) == 0 ||
+            (isNumber && number == word.Value))
             return Parsed(word.Value);
-        words << word.Word;
+        written << QLatin1StringView(word.Word);
     }
     return TParsed<qint32>::Fail(
-        QStringLiteral("%1: \"%2\" is none of %3").arg(setting.Name, text, words.join(", ")));
+        QStringLiteral("%1: \"%2\" is none of %3").arg(setting.Name, text, written.join(", ")));
 }
 
 QStringList SettingHelpLines() {
     QStringList lines;
     for (const TNamedSetting &setting : NamedSettings()) {
         QString values;
-        if (setting.Words.isEmpty()) {
+        const std::span<const TValueWord> words = SettingWords(setting.Index);
+        if (words.empty()) {
             const TParameterEntry &entry = InitialParameters[setting.Index];
             const TUnit &unit = ParameterUnit(setting.Index);
             const int digits = ParameterFractionDigits(setting.Index);
@@ -266,10 +282,10 @@ QStringList SettingHelpLines() {
                          .arg(FormatQuantity(entry.Min, unit, digits),
                               FormatQuantity(entry.Max, unit, digits), unit.Examples);
         } else {
-            QStringList words;
-            for (const TValueWord &word : setting.Words)
-                words << word.Word;
-            values = words.join(u'|');
+            QStringList written;
+            for (const TValueWord &word : words)
+                written << QLatin1StringView(word.Word);
+            values = written.join(u'|');
         }
         lines << QStringLiteral("  %1 %2 %3")
                      .arg(setting.Name, -11)

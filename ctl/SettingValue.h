@@ -2,10 +2,12 @@
 
 // The panel's settings by the names a script gives them, and their values as people write them:
 // with the unit the panel shows (1.5MHz, 250k, -12.5dBm, 90deg, 2.5us, 12.5%) or as a plain
-// number in that unit. Ranges, units and resolutions are the panel's parameter table's; the
-// command a setting travels with is the panel's setting-to-command map.
+// number in that unit. Ranges are the panel's parameter table's, units, resolutions and the words
+// of the switches its unit table's; the command a setting travels with is the panel's
+// setting-to-command map.
 
 #include "ctl/Parsed.h"
+#include "model/Units.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +17,15 @@
 // A unit as the tool reads and writes it. A quantity is counted in steps of 10^-fractionDigits
 // of the shown unit, as the panel counts its values in the unit of the last displayed digit.
 struct TUnit {
-    QString Base;          // "Hz", "s", "deg", "dBm", "%"
-    QStringList Aliases;   // other spellings of the base: "°"
-    QString Shown;         // the unit of a plain number: "us" for the sweep resolution
-    int ShownExponent = 0; // the shown unit as a power of ten of the base: -6 for "us"
-    bool Prefixes = false; // n, u, m, k, M, G before the base, or alone ("250k")
+    TQuantity Quantity = TQuantity::Frequency;
+    int ShownExponent = 0; // the unit of a plain number as a power of ten of the quantity's unit:
+                           // -6 for "us"
     QString Examples;
+
+    // The quantity's unit: "Hz", "s", "deg", "dBm", "%".
+    QString Base() const;
+    // The unit of a plain number: "us" for the sweep resolution.
+    QString Shown() const;
 };
 
 // Steps of the shown unit; a text that is finer than one step, has no number or another unit
@@ -33,26 +38,19 @@ QString FormatQuantity(qint64 steps, const TUnit &unit, int fractionDigits);
 TParsed<qint64> ParseQuantityIn(const QString &what, const QString &text, const TUnit &unit,
                                 int fractionDigits, qint64 min, qint64 max);
 
-// A word that stands for a command value: "sine" for output Q 0.
-struct TValueWord {
-    QString Word;
-    qint32 Value;
-};
-
 // A panel setting as the tool names it, with its setting index (the panel's StoreSetting index).
+// A switch setting takes the words of its index; the nine numeric parameters take numbers.
 struct TNamedSetting {
     QString Name;
     int Index;
     QString Caption;
-    // The words of a switch setting; none for the nine numeric parameters.
-    QList<TValueWord> Words;
 };
 
 const QList<TNamedSetting> &NamedSettings();
 // Names compare without regard to case.
 const TNamedSetting *FindSetting(const QString &name);
 
-// The unit and resolution of parameter 0..8, from the parameter table.
+// The unit and resolution of parameter 0..8, from the panel's unit table.
 const TUnit &ParameterUnit(int parameter);
 int ParameterFractionDigits(int parameter);
 

@@ -30,7 +30,8 @@ constexpr bool OnRightDisplay(int parameter) {
 }
 
 // Values count the unit of the last displayed digit: hertz, or tenths of a degree, of a
-// microsecond, of a dBm or of a percent.
+// microsecond, of a dBm or of a percent (ParameterUnits in model/Units.h, for what is written
+// outside the panel).
 constexpr TParameterTable InitialParameters = {{
     {1, 120000000, {syHz}, 1000000, 4, 0}, // Frequency 1
     {1, 120000000, {syHz}, 2000000, 4, 0}, // Frequency 2

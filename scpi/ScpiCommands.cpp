@@ -5,6 +5,7 @@
 #include "scpi/ScpiEngine.h"
 
 #include "model/ParameterTable.h"
+#include "model/Units.h"
 #include "platform/RuleViolation.h"
 #include "scpi/ScpiInstrument.h"
 #include "scpi/ScpiPattern.h"
@@ -22,14 +23,6 @@ struct TScpiCommand {
 
 namespace {
 
-enum TSwitch { swOutputI, swComparator, swFilter, swBacklight };
-
-// Function numbers 0..5 in order.
-constexpr std::array<const char *, FunctionCount> FunctionWords = {"SINGle",  "PM",    "FM",
-                                                                   "FMSWeep", "SWEep", "SLEep"};
-// Output Q modes in the order of their command values.
-constexpr std::array<const char *, 3> OutputQWords = {"SINE", "DC", "OFF"};
-
 bool IsWord(const TScpiParameter &parameter, std::initializer_list<const char *> words) {
     if (parameter.Kind != TScpiParameter::TKind::Word)
         return false;
@@ -37,6 +30,13 @@ bool IsWord(const TScpiParameter &parameter, std::initializer_list<const char *>
         if (ScpiWordMatches(word, parameter.Text))
             return true;
     return false;
+}
+
+// A command value as a query answers it: the short form of its word, or the number itself
+// where no word stands for it.
+QByteArray WordResponse(std::span<const TValueWord> words, qint32 value) {
+    const TValueWord *word = WordOfValue(words, value);
+    return word ? ScpiShortForm(word->Mnemonic) : QByteArray::number(value);
 }
 
 } // namespace
@@ -71,11 +71,11 @@ const QList<TScpiCommand> &TScpiEngine::Commands() {
          &E::QueryParameter, 7},
         {TScpiPattern("[SOURce:]DC"), &E::SetParameter, &E::QueryParameter, 8},
         {TScpiPattern("[SOURce:]FUNCtion[:MODE]"), &E::SetFunction, &E::QueryFunction},
-        {TScpiPattern("OUTPut[1][:STATe]"), &E::SetSwitch, &E::QuerySwitch, swOutputI},
+        {TScpiPattern("OUTPut[1][:STATe]"), &E::SetSwitch, &E::QuerySwitch, siOutputI},
         {TScpiPattern("OUTPut2:MODE"), &E::SetOutputQ, &E::QueryOutputQ},
-        {TScpiPattern("OUTPut3[:STATe]"), &E::SetSwitch, &E::QuerySwitch, swComparator},
-        {TScpiPattern("[SOURce:]FILTer[:STATe]"), &E::SetSwitch, &E::QuerySwitch, swFilter},
-        {TScpiPattern("DISPlay:BACKlight[:STATe]"), &E::SetSwitch, &E::QuerySwitch, swBacklight},
+        {TScpiPattern("OUTPut3[:STATe]"), &E::SetSwitch, &E::QuerySwitch, siComparator},
+        {TScpiPattern("[SOURce:]FILTer[:STATe]"), &E::SetSwitch, &E::QuerySwitch, siFilter},
+        {TScpiPattern("DISPlay:BACKlight[:STATe]"), &E::SetSwitch, &E::QuerySwitch, siBacklight},
     };
     return commands;
 }
@@ -145,7 +145,7 @@ std::optional<qint64> TScpiEngine::ParameterSteps(const TScpiUnit &unit, int par
         PushError(seIllegalParameterValue);
         return std::nullopt;
     }
-    const TScpiParameterUnit unitOf = ScpiParameterUnit(parameter);
+    const TParameterUnit &unitOf = ParameterUnits[parameter];
     const std::optional<int> exponent = ScpiSuffixExponent(unitOf.Quantity, given->Suffix);
     if (!exponent) {
         PushError(seInvalidSuffix);
@@ -179,7 +179,7 @@ std::optional<qint64> TScpiEngine::Integer(const TScpiUnit &unit, qint64 min, qi
     return value;
 }
 
-std::optional<bool> TScpiEngine::Boolean(const TScpiUnit &unit) {
+std::optional<bool> TScpiEngine::Boolean(const TScpiUnit &unit, std::span<const TValueWord> words) {
     const TScpiParameter *given = OneParameter(unit);
     if (!given)
         return std::nullopt;
@@ -191,24 +191,21 @@ std::optional<bool> TScpiEngine::Boolean(const TScpiUnit &unit) {
         // A number is rounded; anything but 0 is ON.
         return ScpiSteps(given->Number, 0, 0) != 0;
     }
-    if (IsWord(*given, {"ON"}))
-        return true;
-    if (IsWord(*given, {"OFF"}))
-        return false;
+    for (const TValueWord &word : words)
+        if (IsWord(*given, {word.Mnemonic}))
+            return word.Value != 0;
     PushError(seIllegalParameterValue);
     return std::nullopt;
 }
 
-std::optional<int> TScpiEngine::Choice(const TScpiUnit &unit, std::span<const char *const> words) {
+std::optional<qint32> TScpiEngine::Choice(const TScpiUnit &unit,
+                                          std::span<const TValueWord> words) {
     const TScpiParameter *given = OneParameter(unit);
     if (!given)
         return std::nullopt;
-    int index = 0;
-    for (const char *word : words) {
-        if (IsWord(*given, {word}))
-            return index;
-        ++index;
-    }
+    for (const TValueWord &word : words)
+        if (IsWord(*given, {word.Mnemonic}))
+            return word.Value;
     PushError(seIllegalParameterValue);
     return std::nullopt;
 }
@@ -350,57 +347,54 @@ void TScpiEngine::QueryParameter(const TScpiUnit &unit, int parameter) {
             PushError(seIllegalParameterValue);
         return;
     }
-    Respond(ScpiFormatSteps(steps, ScpiParameterUnit(parameter).StepExponent));
+    Respond(ScpiFormatSteps(steps, ParameterUnits[parameter].StepExponent));
 }
 
 void TScpiEngine::SetFunction(const TScpiUnit &unit, int) {
-    if (const std::optional<int> function = Choice(unit, FunctionWords))
+    if (const std::optional<qint32> function = Choice(unit, FunctionWords))
         instrument_.SetFunction(*function);
 }
 
 void TScpiEngine::QueryFunction(const TScpiUnit &unit, int) {
-    if (!NoParameters(unit))
-        return;
-    const int function = instrument_.Function();
-    Respond(function >= 0 && function < FunctionCount ? ScpiShortForm(FunctionWords[function])
-                                                      : QByteArray::number(function));
+    if (NoParameters(unit))
+        Respond(WordResponse(FunctionWords, instrument_.Function()));
 }
 
-void TScpiEngine::SetSwitch(const TScpiUnit &unit, int which) {
-    const std::optional<bool> on = Boolean(unit);
+void TScpiEngine::SetSwitch(const TScpiUnit &unit, int setting) {
+    const std::optional<bool> on = Boolean(unit, SettingWords(setting));
     if (!on)
         return;
-    switch (which) {
-    case swOutputI:
+    switch (setting) {
+    case siOutputI:
         instrument_.SetOutputI(*on);
         break;
-    case swComparator:
+    case siComparator:
         instrument_.SetComparator(*on);
         break;
-    case swFilter:
+    case siFilter:
         instrument_.SetFilter(*on);
         break;
-    case swBacklight:
+    case siBacklight:
         instrument_.SetBacklight(*on);
         break;
     }
 }
 
-void TScpiEngine::QuerySwitch(const TScpiUnit &unit, int which) {
+void TScpiEngine::QuerySwitch(const TScpiUnit &unit, int setting) {
     if (!NoParameters(unit))
         return;
     bool on = false;
-    switch (which) {
-    case swOutputI:
+    switch (setting) {
+    case siOutputI:
         on = instrument_.OutputI();
         break;
-    case swComparator:
+    case siComparator:
         on = instrument_.Comparator();
         break;
-    case swFilter:
+    case siFilter:
         on = instrument_.Filter();
         break;
-    case swBacklight:
+    case siBacklight:
         on = instrument_.Backlight();
         break;
     }
@@ -408,14 +402,11 @@ void TScpiEngine::QuerySwitch(const TScpiUnit &unit, int which) {
 }
 
 void TScpiEngine::SetOutputQ(const TScpiUnit &unit, int) {
-    if (const std::optional<int> mode = Choice(unit, OutputQWords))
+    if (const std::optional<qint32> mode = Choice(unit, OutputQWords))
         instrument_.SetOutputQ(TOutputQ(*mode));
 }
 
 void TScpiEngine::QueryOutputQ(const TScpiUnit &unit, int) {
-    if (!NoParameters(unit))
-        return;
-    const int mode = instrument_.OutputQ();
-    Respond(mode >= 0 && mode < int(OutputQWords.size()) ? QByteArray(OutputQWords[mode])
-                                                         : QByteArray::number(mode));
+    if (NoParameters(unit))
+        Respond(WordResponse(OutputQWords, instrument_.OutputQ()));
 }

@@ -14,6 +14,7 @@
 // keeps at most MaxLineLength bytes of an unfinished line and MaxQueuedBytes of waiting lines,
 // and reports -363 for what it had to drop. The output callback must not destroy the engine.
 
+#include "model/Units.h"
 #include "scpi/ScpiErrors.h"
 #include "scpi/ScpiMessage.h"
 
@@ -95,8 +96,10 @@ private:
     const TScpiParameter *OneParameter(const TScpiUnit &unit);
     std::optional<qint64> ParameterSteps(const TScpiUnit &unit, int parameter);
     std::optional<qint64> Integer(const TScpiUnit &unit, qint64 min, qint64 max);
-    std::optional<bool> Boolean(const TScpiUnit &unit);
-    std::optional<int> Choice(const TScpiUnit &unit, std::span<const char *const> words);
+    // A switch: ON or OFF as its words spell them, or a number, anything but 0 being on.
+    std::optional<bool> Boolean(const TScpiUnit &unit, std::span<const TValueWord> words);
+    // The command value of one of the words.
+    std::optional<qint32> Choice(const TScpiUnit &unit, std::span<const TValueWord> words);
 
     // The command handlers, rows of the command table (ScpiCommands.cpp).
     void Identify(const TScpiUnit &, int);
@@ -121,8 +124,8 @@ private:
     void QueryParameter(const TScpiUnit &, int parameter);
     void SetFunction(const TScpiUnit &, int);
     void QueryFunction(const TScpiUnit &, int);
-    void SetSwitch(const TScpiUnit &, int which);
-    void QuerySwitch(const TScpiUnit &, int which);
+    void SetSwitch(const TScpiUnit &, int setting);
+    void QuerySwitch(const TScpiUnit &, int setting);
     void SetOutputQ(const TScpiUnit &, int);
     void QueryOutputQ(const TScpiUnit &, int);
     static const QList<TScpiCommand> &Commands();

@@ -4,10 +4,32 @@
 
 namespace {
 
-struct TSuffix {
-    const char *Name;
-    int Exponent;
+// A quantity's unit as SCPI writes it, and the SI prefixes a client may put before it.
+struct TScpiUnitSpelling {
+    const char *Unit;
+    const char *Prefixes;
 };
+
+// In the order of TQuantity.
+constexpr std::array<TScpiUnitSpelling, 5> UnitSpellings = {
+    {{"HZ", "kMG"}, {"S", "mun"}, {"DEG", ""}, {"DBM", ""}, {"PCT", ""}}};
+
+constexpr bool SpellingsTakeSiPrefixes() {
+    for (std::size_t i = 0; i < UnitSpellings.size(); ++i)
+        for (const char *symbol = UnitSpellings[i].Prefixes; *symbol; ++symbol)
+            if (!SiPrefixExponent(*symbol) || !QuantityUnits[i].Prefixes)
+                return false;
+    return true;
+}
+static_assert(UnitSpellings.size() == QuantityUnits.size() && SpellingsTakeSiPrefixes());
+
+// A client writes prefixes in capitals, which leaves M for milli and MA for mega. Before HZ an
+// M is mega all the same, as instruments read it: nobody means millihertz.
+bool IsScpiPrefix(const QByteArray &written, char symbol, TQuantity quantity) {
+    if (symbol == 'M')
+        return written == "MA" || (written == "M" && quantity == TQuantity::Frequency);
+    return written == QByteArray(1, symbol).toUpper();
+}
 
 // More digits than this do not fit a 64-bit count.
 constexpr int MaxDigits = 18;
@@ -18,51 +40,18 @@ qint64 Saturated(bool negative) {
 
 } // namespace
 
-TScpiParameterUnit ScpiParameterUnit(int parameter) {
-    using enum TScpiQuantity;
-    static constexpr std::array<TScpiParameterUnit, 9> units = {{
-        {Frequency, 0}, // Frequency 1
-        {Frequency, 0}, // Frequency 2
-        {Phase, -1},    // Phase 1
-        {Phase, -1},    // Phase 2
-        {Time, -7},     // Sweep res., 0.1 us
-        {Frequency, 0}, // Sweep step
-        {Level, -1},    // Level I
-        {Level, -1},    // Level Q
-        {Percent, -1},  // DC value
-    }};
-    return units[parameter];
-}
-
-std::optional<int> ScpiSuffixExponent(TScpiQuantity quantity, const QByteArray &suffix) {
+std::optional<int> ScpiSuffixExponent(TQuantity quantity, const QByteArray &suffix) {
     if (suffix.isEmpty())
         return 0;
-    static constexpr std::array<TSuffix, 5> frequency = {
-        {{"HZ", 0}, {"KHZ", 3}, {"MHZ", 6}, {"MAHZ", 6}, {"GHZ", 9}}};
-    static constexpr std::array<TSuffix, 4> time = {{{"S", 0}, {"MS", -3}, {"US", -6}, {"NS", -9}}};
-    static constexpr std::array<TSuffix, 1> phase = {{{"DEG", 0}}};
-    static constexpr std::array<TSuffix, 1> level = {{{"DBM", 0}}};
-    static constexpr std::array<TSuffix, 1> percent = {{{"PCT", 0}}};
-    auto find = [&suffix](const auto &table) -> std::optional<int> {
-        for (const TSuffix &entry : table)
-            if (suffix == entry.Name)
-                return entry.Exponent;
+    const TScpiUnitSpelling &spelling = UnitSpellings[std::size_t(quantity)];
+    if (!suffix.endsWith(spelling.Unit))
         return std::nullopt;
-    };
-    switch (quantity) {
-    case TScpiQuantity::Frequency:
-        return find(frequency);
-    case TScpiQuantity::Time:
-        return find(time);
-    case TScpiQuantity::Phase:
-        return find(phase);
-    case TScpiQuantity::Level:
-        return find(level);
-    case TScpiQuantity::Percent:
-        return find(percent);
-    case TScpiQuantity::Count:
-        break;
-    }
+    const QByteArray prefix = suffix.chopped(qsizetype(qstrlen(spelling.Unit)));
+    if (prefix.isEmpty())
+        return 0;
+    for (const char *symbol = spelling.Prefixes; *symbol; ++symbol)
+        if (IsScpiPrefix(prefix, *symbol, quantity))
+            return SiPrefixExponent(*symbol);
     return std::nullopt;
 }
 

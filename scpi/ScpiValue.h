@@ -9,26 +9,16 @@
 // 0.1 us, 0.1 dBm, 0.1 %); a value finer than that is rounded to the nearest step, halves away
 // from zero. Queries answer in the same SI units.
 
+#include "model/Units.h"
 #include "scpi/ScpiMessage.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <optional>
 
-enum class TScpiQuantity { Frequency, Time, Phase, Level, Percent, Count };
-
-struct TScpiParameterUnit {
-    TScpiQuantity Quantity;
-    // One step of the panel value is 10^StepExponent of the SI unit.
-    int StepExponent;
-};
-
-// The unit of panel parameter 0..8.
-TScpiParameterUnit ScpiParameterUnit(int parameter);
-
-// The power of ten of the SI unit that a suffix stands for; none when the quantity takes no
-// such suffix. An empty suffix is the SI unit itself.
-std::optional<int> ScpiSuffixExponent(TScpiQuantity quantity, const QByteArray &suffix);
+// The power of ten of the quantity's unit that a suffix stands for; none when the quantity takes
+// no such suffix. An empty suffix is the unit itself.
+std::optional<int> ScpiSuffixExponent(TQuantity quantity, const QByteArray &suffix);
 
 // The number counted in steps of 10^stepExponent, scaled by 10^suffixExponent first and
 // rounded to the nearest step. A value past the 64-bit range saturates, so a range test

@@ -23,6 +23,8 @@ private slots:
                              << "1.5MHz" << 1500000ll << "";
         QTest::newRow("kilo alone") << "freq2"
                                     << "250k" << 250000ll << "";
+        QTest::newRow("capital kilo") << "freq2"
+                                      << "250K" << 250000ll << "";
         QTest::newRow("plain hertz") << "freq1"
                                      << "1000" << 1000ll << "";
         QTest::newRow("unit in any case") << "freq1"
@@ -63,6 +65,8 @@ private slots:
                                       << "2.5us" << 25ll << "";
         QTest::newRow("micro sign") << "sweep-res"
                                     << "2.5\u00B5s" << 25ll << "";
+        QTest::newRow("Greek mu") << "sweep-res"
+                                  << "2.5\u03BCs" << 25ll << "";
         QTest::newRow("milliseconds") << "sweep-res"
                                       << "1ms" << 10000ll << "";
         QTest::newRow("nanoseconds") << "sweep-res"

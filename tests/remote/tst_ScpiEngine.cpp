@@ -207,6 +207,11 @@ private slots:
         row("POW -10 PCT", -131);
         row("OUTP 1 HZ", -131);
         row("*SAV 1 S", -131);
+        // Only the prefixes a quantity's suffixes take: no micro hertz, no kilo or mega seconds.
+        row("FREQ 1000000 UHZ", -131);
+        row("SWE:DWEL 0.000001 KS", -131);
+        row("SWE:DWEL 0.000000001 MAS", -131);
+        row("PHAS 0.01 KDEG", -131);
         row("FREQ 'x'", -220);
         row("FUNC \"PM\"", -220);
         row("OUTP 'ON'", -220);
