@@ -38,24 +38,19 @@ void CheckReplies(const QByteArray &output) {
                    QStringLiteral("reply byte %1").arg(int(quint8(c))));
 }
 
-// One instrument for the whole run, as a program has one; each input starts from its design
-// state. Its link stays down, so what it sends fails at once.
-TInstrument &Instrument() {
-    static int argc = 1;
-    static char name[] = "fuzz_scpi";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    static TInstrument instrument(FuzzFolder() + QStringLiteral("/memories.ini"), nullptr, 1);
-    return instrument;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzInput input(data, size);
     const int piece = 1 + input.Byte() % 64;
 
-    TInstrument &session = Instrument();
+    // The instrument as a program has it, on an application of its own for this input, so
+    // nothing of it outlives the input. Its link stays down, so what it sends fails at once.
+    int argc = 1;
+    char name[] = "fuzz_scpi";
+    char *argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    TInstrument session(FuzzFolder() + QStringLiteral("/memories.ini"), nullptr, 1);
     session.Reset();
     THeldInstrument instrument(session);
     QByteArray output;

@@ -110,18 +110,19 @@ void TLink::TryReconnect() {
 
 void TLink::SendCommand(quint8 command, qint32 value, QObject *context,
                         std::function<void(bool)> done) {
-    cache_.SetCommandValue(command, value);
+    // Pending until the generator acknowledges it: a wait for the settings waits for this one
+    // too, and one the generator did not take goes again with the next pending send.
+    cache_.StoreCommandValue(command, value);
     const TSlotValue slot = cache_.Slot(command);
-    Run<TSendResult>([slot](TLinkCore &core) { return core.SendCommand(slot); }, context,
-                     [this, slot, done](const TSendResult &result) {
-                         // A setting the generator did not take stays pending, so the next
-                         // pending send takes it again.
-                         if (!result.Success)
-                             cache_.MarkPendingIfUnchanged(slot);
-                         SendResultArrived(result, false);
-                         if (done)
-                             done(result.Success);
-                     });
+    Run<TSendResult>(
+        [slot](TLinkCore &core) { return core.SendCommand(slot); }, nullptr,
+        [this, slot, done = UnlessGone(context, std::move(done))](const TSendResult &result) {
+            if (result.Success)
+                cache_.ClearPendingIfUnchanged(slot);
+            SendResultArrived(result, false);
+            if (done)
+                done(result.Success);
+        });
 }
 
 void TLink::SendAll() {
