@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 class TConnectionForm;
@@ -49,4 +50,6 @@ private:
     std::unique_ptr<Ui::TSpeedForm> ui_;
     TConnectionForm &connection_;
     bool busy_ = false;
+    // Where the focus was when the dialog was locked; it goes back there afterwards.
+    QPointer<QWidget> focusBeforeBusy_;
 };
