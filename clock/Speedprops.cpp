@@ -99,7 +99,15 @@ void TSpeedForm::FormActivate() {
 void TSpeedForm::SetBusy(const QString &doing) {
     // While the generator is asked, nothing the answer would overwrite or depend on can be
     // changed, and the dialog stays open until the answer came.
+    const bool wasBusy = busy_;
     busy_ = !doing.isEmpty();
+    if (busy_ && !wasBusy) {
+        // A control that is disabled with the focus hands it on along the tab order, through the
+        // entries, and leaving an entry brings its value into the range: a crystal kept above a
+        // lowered chip limit would be cut to it. The dialog itself holds the focus meanwhile.
+        focusBeforeBusy_ = focusWidget();
+        setFocus(Qt::OtherFocusReason);
+    }
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui_->BtnASQ, ui_->BtnAST, ui_->QuartzVal, ui_->PLLBypassed, ui_->CancelBtn})
         control->setEnabled(!busy_);
@@ -111,6 +119,9 @@ void TSpeedForm::SetBusy(const QString &doing) {
     } else {
         unsetCursor();
         Recalculate();
+        if (focusBeforeBusy_ && focusBeforeBusy_->isEnabled())
+            focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
+        focusBeforeBusy_ = nullptr;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 class TInstrument;
@@ -50,4 +51,6 @@ private:
     std::unique_ptr<Ui::TSpeedForm> ui_;
     TLink &link_;
     bool busy_ = false;
+    // Where the focus was when the dialog was locked; it goes back there afterwards.
+    QPointer<QWidget> focusBeforeBusy_;
 };

@@ -71,7 +71,7 @@ struct ClockDialog {
         WriteBytes(ini, settings + "\n");
         instrument = std::make_unique<TInstrument>(ini, options.Port, options.Timeout);
         connection = std::make_unique<TConnectionForm>(instrument->Link(), ini, options);
-        WaitForLink(*connection);
+        QVERIFY(WaitForLink(*connection));
         form = std::make_unique<TSpeedForm>(*instrument);
         // The generator holds the settings the dialog starts with.
         generator.AnswerReadback(0x0100144F);
@@ -104,11 +104,11 @@ struct ClockDialog {
     void Show() {
         form->hide();
         form->show();
-        WaitForLink(*connection);
+        QVERIFY(WaitForLink(*connection));
     }
     void Flash() {
         QTest::mouseClick(FlashBtn(), Qt::LeftButton);
-        WaitForLink(*connection);
+        QVERIFY(WaitForLink(*connection));
     }
     quint32 FlashedWord(int word) const { return generator.model.ClockConfiguration()[word]; }
     QStringList MessageTexts() const {
@@ -276,6 +276,45 @@ private slots:
         QVERIFY(dialog.FlashBtn()->isEnabled());
         dialog.QuartzVal()->SetValue(260);
         QCOMPARE(dialog.QuartzVal()->Value(), 200);
+    }
+
+    // The dialog locked while a flash runs changes no entry: a crystal of 250 MHz kept across a
+    // switch to AD9854AST is flashed as 250 on either variant, nothing typed or read in between.
+    // Flash goes as Alt+F or Enter start it, the focus still on the variant just chosen, so that
+    // locking the controls passes the focus through the crystal entry.
+    void lockedDuringFlashKeepsTheEntries() {
+        ClockDialog dialog;
+        dialog.Show();
+        dialog.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.form.get()));
+        dialog.QuartzVal()->SetValue(250);
+        const auto flash = [&dialog](QRadioButton *variant) {
+            QTest::mouseClick(variant, Qt::LeftButton);
+            QVERIFY(variant->isChecked());
+            QVERIFY(variant->hasFocus());
+            QCOMPARE(dialog.QuartzVal()->Value(), 250);
+            QVERIFY(dialog.FlashBtn()->isEnabled());
+            dialog.generator.port.ClearLog();
+            dialog.FlashBtn()->click();
+            QVERIFY(WaitForLink(*dialog.connection));
+            QVERIFY(variant->hasFocus());
+        };
+        // 250 MHz is above the PLL's input: the PLL bypassed, a clock of 200 MHz or more, the
+        // multiplier as it stands (15).
+        flash(dialog.BtnAST());
+        QCOMPARE(dialog.generator.port.Sent().left(6), QByteArray::fromHex("300000FA6FA5"));
+        QCOMPARE(dialog.FlashedWord(0), 0x0000FA6Fu);
+        QCOMPARE(dialog.FlashedWord(18), 100000000u);
+        QCOMPARE(dialog.QuartzVal()->Value(), 250);
+
+        flash(dialog.BtnASQ());
+        QCOMPARE(dialog.generator.port.Sent().left(6), QByteArray::fromHex("300100FA6FA4"));
+        QCOMPARE(dialog.FlashedWord(0), 0x0100FA6Fu);
+        QCOMPARE(dialog.FlashedWord(18), 100000000u);
+        QCOMPARE(dialog.QuartzVal()->Value(), 250);
+        QCOMPARE(dialog.Text("ActClk"), QString("250"));
+        QCOMPARE(dialog.MessageTexts(),
+                 QStringList({"Parameters flashed succesfully", "Parameters flashed succesfully"}));
     }
 
     // Each showing reads the header word back and applies it through the entries, in order:

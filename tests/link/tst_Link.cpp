@@ -24,7 +24,8 @@ struct OpenLink {
     TLink link{&port, 20};
     OpenLink() {
         link.SetConnected(TPortChoice{1, QStringLiteral("memory")});
-        WaitIdle(link);
+        QVERIFY(WaitIdle(link));
+        QVERIFY(link.IsConnected());
         port.port.ClearLog();
     }
 };

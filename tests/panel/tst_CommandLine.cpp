@@ -35,7 +35,8 @@ private slots:
         QTest::newRow("ini") << QStringList{"--ini", "/tmp/a.ini"} << "ini=/tmp/a.ini";
         QTest::newRow("ini=") << QStringList{"--ini=b.ini"} << "ini=b.ini";
         QTest::newRow("COM port") << QStringList{"--port", "com3"} << "port=COM3:";
-        QTest::newRow("device") << QStringList{"--port=/tmp/generator"} << "port=COM1:/tmp/generator";
+        QTest::newRow("device") << QStringList{"--port=/tmp/generator"}
+                                << "port=COM1:/tmp/generator";
         QTest::newRow("remote") << QStringList{"--remote"} << "remote=file's";
         QTest::newRow("remote port") << QStringList{"--remote", "5026"} << "remote=5026";
         QTest::newRow("remote=port") << QStringList{"--remote=65535"} << "remote=65535";

@@ -407,7 +407,7 @@ private slots:
     // A disabled button stays edited: choosing "Single frequency" while "Frequency 2" is
     // edited disables it with its LED on; selecting the lit button again changes nothing.
     void parameterSelection() {
-        PanelUnderTest panel(false);
+        PanelUnderTest panel;
         panel.Start();
         panel.Click(2);
         panel.Click(12);
@@ -423,7 +423,9 @@ private slots:
         QCOMPARE(left->Value(), 1000000);
         QCOMPARE(left->NeededDigits(), 4);
         QCOMPARE(Leds(panel, {11, 12, 13, 14, 15, 16, 17, 18, 19}), QString("100000000"));
-        QVERIFY(panel.Sent().endsWith(Frame(15, 0)) || panel.Sent().isEmpty());
+        // The two function buttons sent their command at once; selecting a parameter sends
+        // nothing, its value waits for the tick.
+        QCOMPARE(panel.Sent(), Frame(15, 2) + Frame(15, 0));
     }
 
     void layoutMenuColoursBothDisplays() {

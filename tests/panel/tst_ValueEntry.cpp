@@ -164,14 +164,16 @@ private slots:
     void keypad() {
         QFETCH(QStringList, keys);
         QFETCH(qint64, shown);
-        PanelUnderTest panel(false);
+        PanelUnderTest panel;
         panel.Start();
+        panel.Tick();
         Press(panel, {"NUM"});
         Press(panel, keys);
         QCOMPARE(Left(panel)->Value(), shown);
         QCOMPARE(Left(panel)->NeededDigits(), 1);
-        QVERIFY(!panel.Connection().IsCommandPending(1) ||
-                panel.Connection().GetCommandValue(1) == 1000000);
+        // Typing stores nothing: the cache holds the value sent before keypad mode.
+        QVERIFY(!panel.Connection().IsCommandPending(1));
+        QCOMPARE(panel.Connection().GetCommandValue(1), 1000000);
     }
 
     void keypadEnter_data() {
@@ -227,14 +229,16 @@ private slots:
     // Typed digits go with the parameter left; keypad mode stays, "=" stores the new one, ESC
     // puts the first one's saved state on the new one's display.
     void switchingParametersWhileTyping() {
-        PanelUnderTest panel(false);
+        PanelUnderTest panel;
         panel.Start();
+        panel.Tick();
         panel.Click(4);
         Press(panel, {"NUM", "9", "9"});
         panel.Click(13); // Phase 1
         QCOMPARE(panel.Main().Model().Parameters[0].Value, 99);
-        QVERIFY(!panel.Connection().IsCommandPending(1) ||
-                panel.Connection().GetCommandValue(1) == 1000000);
+        // The table has the typed digits, the cache still the value sent before.
+        QVERIFY(!panel.Connection().IsCommandPending(1));
+        QCOMPARE(panel.Connection().GetCommandValue(1), 1000000);
         QVERIFY(panel.Main().Model().KeypadMode);
         QCOMPARE(Left(panel)->Value(), 0);
         Press(panel, {"4", "5", "="});
