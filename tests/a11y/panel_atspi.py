@@ -232,6 +232,20 @@ def run_in(folder, panel_program, sim_program):
                 check(actions(arrow) == ["Press"], "%s: actions %s" % (arrow.name,
                                                                        actions(arrow)))
 
+        # The keypad and the menus are Qt's own widgets: every key named in words, the symbols
+        # too, disabled but for "NUM" until a number is typed; the menu bar's three menus.
+        keys = {n.name: n for n in tree(app) if n.getRole() in BUTTONS}
+        for key in [str(d) for d in range(10)] + ["NUM", "DEL", "ESC", "Change sign", "Enter",
+                                                   "kHz", "MHz", "dBm", "V"]:
+            check(key in keys, "no keypad key named %r" % key)
+            check(state(keys[key], pyatspi.STATE_ENABLED) == (key == "NUM"),
+                  "keypad key %r is %s" % (key, "enabled" if key != "NUM" else "disabled"))
+        menus = [n.name for n in tree(app) if n.getRole() == pyatspi.ROLE_MENU_BAR]
+        check(len(menus) == 1, "%d menu bars" % len(menus))
+        bar = [n for n in tree(app) if n.getRole() == pyatspi.ROLE_MENU_BAR][0]
+        titles = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
+        check(titles == ["File", "Parameters", "Help"], "the menus are %s" % titles)
+
         # "Phase modulation" pressed through AT-SPI: the function goes to the generator, the
         # LEDs follow and say so, and "Phase 1" can be chosen now.
         events.clear()
