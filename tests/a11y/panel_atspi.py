@@ -161,6 +161,10 @@ def run_in(folder, panel_program, sim_program):
     os.mkdir(runtime, 0o700)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                        LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime)
+    # The accessibility bus and its registry are up before the panel asks to join them, so the
+    # panel's announcement of itself is not lost to a registry still starting.
+    until(lambda: pyatspi.Registry.getDesktop(0) is not None and
+          pyatspi.Registry.getDesktop(0).childCount >= 0, "the accessibility registry")
     panel = subprocess.Popen([panel_program, "--ini", ini, "--port", generator.link],
                              env=environment)
     events = []
