@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QtMath>
 #include <cmath>
 
@@ -257,6 +258,12 @@ void TKnob::SetParams(qint32 position, qint32 min, qint32 max) {
     emit OnChange(this);
 }
 
+void TKnob::Step(qint32 steps) {
+    if (!isEnabled())
+        return;
+    SetPosition(WrappingAdd(range_.Position, steps));
+}
+
 void TKnob::SetLineColor(TColor value) {
     // The button face would make the line vanish on the panel.
     if (value == lineColor_ || value == clBtnFace)
@@ -382,6 +389,18 @@ void TKnob::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
 }
 
+void TKnob::wheelEvent(QWheelEvent *event) {
+    // One notch is one step, as one degree of dragging is; parts of a notch wait for the rest.
+    if (!isEnabled()) {
+        wheel_.Reset();
+        event->ignore();
+        return;
+    }
+    if (const int notches = wheel_.Add(TWheelNotches::EventDelta(*event)))
+        Step(notches);
+    event->accept();
+}
+
 void TKnob::keyPressEvent(QKeyEvent *event) {
     if (const auto position = KnobKeyStep(event->key(), range_, pageSize_))
         SetPosition(*position);
@@ -409,5 +428,8 @@ void TKnob::changeEvent(QEvent *event) {
     // The disc's outline and bevel use the system colours.
     if (disc_.DropOnLookChange(event) || event->type() == QEvent::EnabledChange)
         update();
+    // Part of a notch turned before the knob was disabled is not kept for afterwards.
+    if (event->type() == QEvent::EnabledChange)
+        wheel_.Reset();
     QWidget::changeEvent(event);
 }

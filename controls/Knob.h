@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Color.h"
+#include "controls/Wheel.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -137,6 +138,10 @@ public:
     // A left-button drag is in progress.
     bool Dragging() const { return dragging_; }
 
+    // Turns the knob by a number of steps (one unit of Position each) with one OnChange, as the
+    // wheel and assistive technology turn it; a disabled knob stays where it is.
+    void Step(qint32 steps);
+
 signals:
     // After every assignment of Position, Min or Max, changed or not.
     void OnChange(TKnob *Sender);
@@ -148,6 +153,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -170,5 +176,6 @@ private:
     int pointerAngle_ = 0;
     int dragAngle_ = 0;
     bool dragging_ = false;
+    TWheelNotches wheel_;
     TPixmapCache disc_;
 };

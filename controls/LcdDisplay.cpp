@@ -1,10 +1,15 @@
 #include "controls/LcdDisplay.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStringList>
+#include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
+#include <utility>
 
 // ---- The digit cells ------------------------------------------------------------------------
 
@@ -114,6 +119,44 @@ TLcdDigitLayout LcdLayOutDigits(int controlWidth, int controlHeight, int numDigi
     return layout;
 }
 
+int LcdDigitAt(QPoint point, QSize controlSize, const TLcdDigitLayout &layout, int numDigits) {
+    if (numDigits <= 0 || layout.Pitch <= 0 || point.x() < 0 || point.y() < 0 ||
+        point.y() >= controlSize.height())
+        return 0;
+    const qint64 position = point.x() / layout.Pitch + 1;
+    if (position > numDigits)
+        return 0;
+    return int(numDigits - position + 1);
+}
+
+QString LcdReadoutText(int numDigits, qint64 value, int decimalPoint, TSymbolSet symbols) {
+    // The digits as the display draws them, the cursor shown and every needed place a digit.
+    const TLcdReadout readout(numDigits, value, 0, decimalPoint, true);
+    QString number;
+    for (int position = 1; position <= numDigits; ++position) {
+        const int cell = readout.Cell(position);
+        if (cell == LcdMinusCell)
+            number += QLatin1Char('-');
+        else if (cell != LcdBlankCell)
+            number += QLatin1Char(char('0' + cell));
+        if (readout.PointLit(position) && position < numDigits && !number.isEmpty())
+            number += QLatin1Char('.');
+    }
+    // Zeros in front of the first significant digit are not spoken; the one before the point is.
+    const int first = number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    int zeros = 0;
+    while (first + zeros + 1 < number.size() && number.at(first + zeros) == QLatin1Char('0') &&
+           number.at(first + zeros + 1).isDigit())
+        ++zeros;
+    number.remove(first, zeros);
+
+    QStringList words{number};
+    for (TSymbols symbol : {syGrad, sydBm, syPerc, syHz, syMicrosecond})
+        if (symbols.Contains(symbol))
+            words << LcdSymbolText(symbol);
+    return words.join(QLatin1Char(' '));
+}
+
 QString LcdSymbolText(TSymbols symbol) {
     switch (symbol) {
     case syHz:
@@ -204,16 +247,19 @@ TLcdDisplay::~TLcdDisplay() = default;
 void TLcdDisplay::SetNumDigits(int value) {
     FNumDigits = value;
     update();
+    AnnounceReadout();
 }
 
 void TLcdDisplay::SetValue(qint64 value) {
     FValue = value;
     update();
+    AnnounceReadout();
 }
 
 void TLcdDisplay::SetDecimalPoint(int value) {
     FDecimalPoint = value;
     update();
+    AnnounceReadout();
 }
 
 void TLcdDisplay::SetNeededDigits(int value) {
@@ -266,6 +312,7 @@ void TLcdDisplay::SetSymbols(TSymbolSet value) {
         return;
     FSymbols = value;
     update();
+    AnnounceReadout();
 }
 
 void TLcdDisplay::SetFontSize(int value) {
@@ -302,6 +349,70 @@ QFont TLcdDisplay::SymbolFont() const {
     font.setUnderline(FFontStyle.Contains(fsUnderline));
     font.setStrikeOut(FFontStyle.Contains(fsStrikeOut));
     return font;
+}
+
+int TLcdDisplay::DigitAt(QPoint point) const {
+    const int symbolWidth = LcdSymbolBlockWidth(QFontMetrics(SymbolFont()));
+    const TLcdDigitLayout layout = LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth,
+                                                   FDigitHeight, FDigitLineWidth, symbolWidth);
+    return LcdDigitAt(point, size(), layout, FNumDigits);
+}
+
+QString TLcdDisplay::ReadoutText() const {
+    return LcdReadoutText(FNumDigits, FValue, FDecimalPoint, FSymbols);
+}
+
+void TLcdDisplay::AnnounceReadout() {
+    // Nothing listens most of the time; the text is not even made then.
+    if (!QAccessible::isActive())
+        return;
+    const QString text = ReadoutText();
+    if (text == FSpokenText)
+        return;
+    const QString before = std::exchange(FSpokenText, text);
+    QAccessibleTextUpdateEvent textChange(this, 0, before, text);
+    QAccessible::updateAccessibility(&textChange);
+    QAccessibleEvent nameChange(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChange);
+}
+
+void TLcdDisplay::mousePressEvent(QMouseEvent *event) {
+    const int digit = DigitAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || digit == 0) {
+        event->ignore();
+        return;
+    }
+    FPressedDigit = digit;
+    event->accept();
+}
+
+void TLcdDisplay::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || FPressedDigit == 0) {
+        event->ignore();
+        return;
+    }
+    const int digit = DigitAt(event->position().toPoint());
+    const bool click = digit == FPressedDigit;
+    FPressedDigit = 0;
+    event->accept();
+    if (click)
+        emit OnDigitClick(this, digit);
+}
+
+void TLcdDisplay::wheelEvent(QWheelEvent *event) {
+    const int digit = DigitAt(event->position().toPoint());
+    if (digit == 0) {
+        event->ignore();
+        return;
+    }
+    // Parts of a notch count toward the digit they were turned over only.
+    if (digit != FWheelDigit) {
+        FWheel.Reset();
+        FWheelDigit = digit;
+    }
+    event->accept();
+    if (const int notches = FWheel.Add(TWheelNotches::EventDelta(*event)))
+        emit OnDigitWheel(this, digit, notches);
 }
 
 QSize TLcdDisplay::sizeHint() const {

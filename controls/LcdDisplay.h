@@ -5,6 +5,7 @@
 // a block of unit symbols at the right edge.
 
 #include "controls/Color.h"
+#include "controls/Wheel.h"
 #include "types/Symbols.h"
 
 #include <QFont>
@@ -115,6 +116,16 @@ struct TLcdDigitLayout {
 TLcdDigitLayout LcdLayOutDigits(int controlWidth, int controlHeight, int numDigits, int digitWidth,
                                 int digitHeight, int lineWidth, int symbolBlockWidth);
 
+// The digit whose column holds a point of the control, counted as the digit cursor counts: 1 is
+// the last position, NumDigits the first. A digit's column is its pitch, over the control's whole
+// height; 0 for a point beside every column (the symbol block, outside the control).
+int LcdDigitAt(QPoint point, QSize controlSize, const TLcdDigitLayout &layout, int numDigits);
+
+// What a display shows, as words a screen reader speaks: the number as its digits stand, without
+// the zeros in front of its first significant digit (but with the one before a lit point), the
+// point where it is lit, then the lit unit symbols: "1000000 Hz", "-60.0 dBm", "90.0 °".
+QString LcdReadoutText(int numDigits, qint64 value, int decimalPoint, TSymbolSet symbols);
+
 // The unit symbols: their texts and where each one's text cell starts. The upper row holds "°",
 // "dBm" and "%", the lower row "Hz" and "µs", each row ending two pixels from the right edge.
 struct TLcdSymbolPlace {
@@ -140,10 +151,11 @@ std::optional<TLcdColors> LcdSchemaColors(TColorSchema schema);
 
 // ---- The control ----------------------------------------------------------------------------
 
-// Paints on its parent's area, opaque, without input or focus. Every setter stores its value and
-// asks for a repaint; the twelve digit cells are drawn once into images whenever the geometry or a
-// colour changes, and the symbol block whenever what it shows changes, so a repaint only copies
-// images and fills the point squares.
+// Paints on its parent's area, opaque, without keyboard input or focus; of the mouse it only
+// reports the wheel and clicks over a digit, for its owner to act on. Every setter stores its value
+// and asks for a repaint; the twelve digit cells are drawn once into images whenever the geometry
+// or a colour changes, and the symbol block whenever what it shows changes, so a repaint only
+// copies images and fills the point squares.
 class TLcdDisplay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int NumDigits READ NumDigits WRITE SetNumDigits)
@@ -200,11 +212,27 @@ public:
     // The font the symbols are written in.
     QFont SymbolFont() const;
 
+    // The digit under a point of the display (see LcdDigitAt), 0 for none.
+    int DigitAt(QPoint point) const;
+    // What the display shows, in words (see LcdReadoutText).
+    QString ReadoutText() const;
+
+signals:
+    // The mouse wheel turned over a digit by whole notches, positive away from the user; parts
+    // of a notch add up while the pointer stays on that digit.
+    void OnDigitWheel(TLcdDisplay *Sender, int Digit, int Notches);
+    // A left click on a digit: pressed and released over the same one.
+    void OnDigitClick(TLcdDisplay *Sender, int Digit);
+
+public:
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     // Puts one digit cell with its top-left corner at a point; the display copies the cell's
     // cached image.
     virtual void DrawCell(QPainter &painter, QPoint at, int cell);
@@ -214,6 +242,8 @@ private:
     void ChangeCells();
     void DrawFace(QPainter &painter);
     void UpdateSymbolBlock();
+    // Tells assistive technology that what the display shows has changed.
+    void AnnounceReadout();
 
     int FNumDigits = 0;
     qint64 FValue = 0;
@@ -230,6 +260,14 @@ private:
     int FFontSize = 0;
     TFontStyles FFontStyle;
     bool FCursorShown = true;
+
+    // The digit a left press went down on, 0 for none; the wheel's notches and the digit they
+    // were turned over.
+    int FPressedDigit = 0;
+    TWheelNotches FWheel;
+    int FWheelDigit = 0;
+    // The text assistive technology last heard.
+    QString FSpokenText;
 
     // Each cell's segment colours as they stood when the cells were last built.
     std::array<std::array<TColor, LcdSegmentCount>, LcdCellCount> FSegmentColors{};

@@ -252,8 +252,9 @@ void TArrowKey::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
 }
 
-void TArrowKey::keyPressEvent(QKeyEvent *event) {
-    const TArrowButton arrow = ArrowOfKey(event->key());
+void TArrowKey::Press(TArrowButton arrow) {
+    if (!isEnabled())
+        return;
     if (arrow != abNone) {
         // A key's automatic repeat comes faster than the pressed look lasts; each repeat is a
         // press of its own and is reported as one.
@@ -264,6 +265,10 @@ void TArrowKey::keyPressEvent(QKeyEvent *event) {
     // The pressed look lasts a moment, ended by a timer so that nothing waits here.
     if (button_ != abNone)
         keyLook_.start();
+}
+
+void TArrowKey::keyPressEvent(QKeyEvent *event) {
+    Press(ArrowOfKey(event->key()));
     // Keys the pad does not use stop here too: the panel behind it must not take them for
     // typed input.
     event->accept();

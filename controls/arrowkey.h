@@ -61,6 +61,10 @@ public:
 
     TArrowButton ButtonAt(int X, int Y) const { return ArrowButtonAt(QPoint(X, Y), size()); }
 
+    // Presses an arrow as its key does: reported once, drawn pushed in for a moment. A disabled
+    // pad takes no press.
+    void Press(TArrowButton arrow);
+
 signals:
     // Once per press of an arrow, never with abNone.
     void OnChange(TArrowKey *Sender, TArrowButton Button);

@@ -129,6 +129,13 @@ int TInstrument::ArrowKeyChange(int pad, TArrowButton button) {
     return step;
 }
 
+bool TInstrument::SelectDigit(int display, int digit) {
+    if (!model_.SelectDigit(display, digit))
+        return false;
+    Done();
+    return true;
+}
+
 void TInstrument::KeypadNum() {
     model_.KeypadNum();
     Done();

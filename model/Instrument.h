@@ -62,6 +62,8 @@ public:
     // Value entry, as the model does it.
     bool KnobChange(int knob, qint32 position);
     int ArrowKeyChange(int pad, TArrowButton button);
+    // A digit of the edited display made the cursor; false elsewhere and while typing.
+    bool SelectDigit(int display, int digit);
     void KeypadNum();
     void KeypadDigit(int digit);
     void KeypadDelete();

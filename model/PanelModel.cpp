@@ -192,12 +192,24 @@ void TPanelModel::AdjustValue(RegisterCache &cache, qint32 delta, qint32 digit) 
 }
 
 bool TPanelModel::KnobChange(RegisterCache &cache, int knob, qint32 position) {
-    if (ActiveDisplay() != knob)
-        return false;
     // Positions wrap around 32 bits; so does their difference.
     const qint32 delta = qint32(quint32(position) - quint32(LastKnobPosition[knob]));
-    AdjustValue(cache, delta, displays_[knob].NeededDigits);
+    // A turn made while the other display is edited is spent: kept back, it would land on this
+    // display's value all at once with the next step taken here.
     LastKnobPosition[knob] = position;
+    if (ActiveDisplay() != knob)
+        return false;
+    AdjustValue(cache, delta, displays_[knob].NeededDigits);
+    return true;
+}
+
+bool TPanelModel::SelectDigit(int display, int digit) {
+    if (display != ActiveDisplay() || KeypadMode)
+        return false;
+    // The leftmost place is kept for the sign, as for the arrows.
+    if (digit < 1 || digit > DisplayDigits[display] - 1)
+        return false;
+    displays_[display].NeededDigits = digit;
     return true;
 }
 

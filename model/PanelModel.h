@@ -86,9 +86,15 @@ public:
     // Adds Delta steps of the digit's power of ten to the edited display's value, clamps it to
     // the parameter's range and stores it, pending.
     void AdjustValue(RegisterCache &cache, qint32 delta, qint32 digit);
-    // A knob reached position; false when its display is not the edited one (the last position
-    // then stays where it was).
+    // A knob reached position; false when its display is not the edited one. Its position is
+    // taken as the last one either way: steps taken while another display is edited change
+    // nothing, then or later.
     bool KnobChange(RegisterCache &cache, int knob, qint32 position);
+    // A digit of a display chosen with the mouse (1 being the last) becomes its digit cursor, as
+    // the arrow pad's left and right arrows would move it there; false, and nothing changes,
+    // while another display is edited, while a number is typed, or for a place the cursor never
+    // takes.
+    bool SelectDigit(int display, int digit);
     // An arrow of a pad: left and right move the digit cursor; up and down give the knob step
     // (+1 or -1) the window turns the knob by, 0 for none.
     int ArrowKeyChange(int pad, TArrowButton button);

@@ -1,8 +1,10 @@
 #include "panel/Application.h"
 
+#include "controls/Accessible.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxWindow.h"
 #include "platform/RuleViolation.h"
+#include "platform/TorrybtnAccessible.h"
 
 #include <QFont>
 #include <QIcon>
@@ -17,6 +19,9 @@ QStringList shownMessages;
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     InstallPanelFonts();
     ShowMessagesInBoxes();
+    // Screen readers know the drawn controls as the standard ones they stand for.
+    InstallControlsAccessibility();
+    InstallTorryButtonAccessibility();
     // The desktop entry and icon the installation puts in place.
     setDesktopFileName(QStringLiteral("veltrane"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrane")));

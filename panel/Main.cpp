@@ -80,6 +80,7 @@ TMainForm::TMainForm(TInstrument &instrument, QWidget *parent)
     FormCreate();
     ConnectHandlers();
     ConnectInstrument();
+    ConnectDisplayDigits();
     ShowModel();
     Timer1.start();
 }
@@ -226,6 +227,7 @@ void TMainForm::ShowDisplay(int display) {
     widget->SetDecimalPoint(state.DecimalPoint);
     widget->SetNeededDigits(state.NeededDigits);
     widget->SetSymbols(state.Symbols);
+    ShowEditedNames(display);
 }
 
 void TMainForm::ShowParameter(int Index) {
@@ -550,4 +552,43 @@ void TMainForm::RecallItem(QAction *Sender) {
 
 void TMainForm::Properties2Click() {
     EditSetupInfo(instrument_.Created());
+}
+
+void TMainForm::ConnectDisplayDigits() {
+    for (TLcdDisplay *display : {ui_->LcdDisplay1, ui_->LcdDisplay2}) {
+        connect(display, &TLcdDisplay::OnDigitClick, this, &TMainForm::DisplayDigitClick);
+        connect(display, &TLcdDisplay::OnDigitWheel, this, &TMainForm::DisplayDigitWheel);
+    }
+}
+
+TKnob *TMainForm::DisplayKnob(int display) const {
+    return display == 0 ? ui_->Knob1 : ui_->Knob2;
+}
+
+void TMainForm::DisplayDigitClick(TLcdDisplay *Sender, int Digit) {
+    const int display = Sender == ui_->LcdDisplay1 ? 0 : 1;
+    instrument_.SelectDigit(display, Digit);
+}
+
+void TMainForm::DisplayDigitWheel(TLcdDisplay *Sender, int Digit, int Notches) {
+    const int display = Sender == ui_->LcdDisplay1 ? 0 : 1;
+    if (!instrument_.SelectDigit(display, Digit))
+        return;
+    // The knob's change event does the steps, as the arrow pad's up and down arrows do.
+    DisplayKnob(display)->Step(Notches);
+}
+
+void TMainForm::ShowEditedNames(int display) {
+    const int parameter = Model().ShownParameter(display);
+    const QString name = ParameterButtons[parameter]->Caption().simplified();
+    TKnob *knob = DisplayKnob(display);
+    if (knob->accessibleName() == name)
+        return;
+    knob->setAccessibleName(name);
+    knob->setToolTip(
+        QStringLiteral("Turn to change %1 by the digit under the display's cursor: drag it round, "
+                       "use the mouse wheel, or the arrow keys, Page Up and Page Down once it has "
+                       "the focus.")
+            .arg(name));
+    DisplayWidget(display)->setAccessibleDescription(name);
 }

@@ -97,6 +97,10 @@ public slots:
     void SpeedButton14Click();                   // "ESC"
     void SpeedButton16Click();                   // "kHz"
     void FormKeyPress(QChar Key);
+    // The mouse on a digit of a display: a click makes it the digit cursor, the wheel also steps
+    // it, a notch a step of the knob below.
+    void DisplayDigitClick(TLcdDisplay *Sender, int Digit);
+    void DisplayDigitWheel(TLcdDisplay *Sender, int Digit, int Notches);
     // Setting memories.
     void SaveItem(QAction *Sender);
     void RecallItem(QAction *Sender);
@@ -122,6 +126,12 @@ private:
     void ShowModel();
     void ShowDisplay(int display);
     void ShowKeypad();
+    void ConnectDisplayDigits();
+    // The knob and display of a display named after the parameter it shows, for screen
+    // readers and tooltips.
+    void ShowEditedNames(int display);
+    // The knob under a display.
+    TKnob *DisplayKnob(int display) const;
     void KnobChange(int knob, TKnob *Sender);
     void ArrowKeyChange(int pad, TArrowButton Button);
     // Shows the setup in use in the "Data properties" dialog and takes it back unless the user

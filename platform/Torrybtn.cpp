@@ -1,5 +1,6 @@
 #include "platform/Torrybtn.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,13 +22,27 @@ TTorryButton::~TTorryButton() = default;
 
 void TTorryButton::SetCaption(const QString &value) {
     caption_ = value;
-    setAccessibleName(value);
+    // Spoken as words: the line breaks and runs of spaces that place the caption are not read.
+    setAccessibleName(value.simplified());
     update();
 }
 
 void TTorryButton::SetLedOn(bool value) {
+    const bool changed = value != ledOn_;
     ledOn_ = value;
     update();
+    // The LED is what assistive technology knows as the button's checked state.
+    if (changed) {
+        QAccessible::State checked;
+        checked.checked = true;
+        QAccessibleStateChangeEvent event(this, checked);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TTorryButton::Click() {
+    if (isEnabled())
+        emit OnClick(this);
 }
 
 void TTorryButton::SetLedOnColor(const QColor &value) {

@@ -53,6 +53,9 @@ public:
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
 
+    // Clicks the button as the left mouse button does: OnClick once, unless it is disabled.
+    void Click();
+
     // The look of the moment, for tests and the accessible description.
     bool Hovered() const { return hovered_; }
     bool Pressed() const { return pressed_; }

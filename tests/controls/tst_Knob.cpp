@@ -1,6 +1,7 @@
 #include "controls/Color.h"
 #include "controls/Knob.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/common/WheelEvents.h"
 
 #include <QLineEdit>
 #include <QShortcut>
@@ -433,6 +434,80 @@ private slots:
         QCOMPARE(behind.presses, 0);
         QVERIFY(!shortcutFired);
         QCOMPARE(w.knob->Position(), 1);
+    }
+
+    // A notch of the wheel is one step, through Position and OnChange as a drag's step; finer
+    // wheels add up to notches, and a turn back drops the part of a notch kept.
+    void wheelSteps_data() {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("events");
+        // Position 100.
+        QTest::newRow("a notch away") << QList<int>{120} << 101 << 1;
+        QTest::newRow("a notch toward the user") << QList<int>{-120} << 99 << 1;
+        QTest::newRow("two notches at once") << QList<int>{240} << 102 << 1;
+        QTest::newRow("thirds of a notch") << QList<int>{40, 40, 40} << 101 << 1;
+        QTest::newRow("part of a notch alone") << QList<int>{119} << 100 << 0;
+        QTest::newRow("the rest is kept") << QList<int>{100, 100, 40} << 102 << 2;
+        QTest::newRow("back the other way") << QList<int>{100, -100} << 100 << 0;
+        QTest::newRow("then on that way") << QList<int>{100, -100, -20} << 99 << 1;
+        QTest::newRow("touchpad") << QList<int>(30, 8) << 102 << 2;
+    }
+    void wheelSteps() {
+        QFETCH(QList<int>, deltas);
+        KnobWindow w;
+        w.knob->SetPosition(100);
+        QSignalSpy changes(w.knob, &TKnob::OnChange);
+        for (int delta : deltas)
+            QVERIFY(TurnWheel(w.knob, QPoint(48, 48), delta));
+        QTEST(w.knob->Position(), "position");
+        QTEST(int(changes.count()), "events");
+        // The wheel turns the knob under the pointer; the focus stays where it was.
+        QVERIFY(w.edit->hasFocus());
+    }
+
+    // The hand's direction counts: natural scrolling reports it the other way round, and a
+    // wheel tilted to the right turns the knob up.
+    void wheelDirection_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("position");
+        QTest::newRow("away") << 120 << false << int(Qt::Vertical) << 1;
+        QTest::newRow("away, natural scrolling") << -120 << true << int(Qt::Vertical) << 1;
+        QTest::newRow("tilted right") << -120 << false << int(Qt::Horizontal) << 1;
+        QTest::newRow("tilted left") << 120 << false << int(Qt::Horizontal) << -1;
+    }
+    void wheelDirection() {
+        QFETCH(int, delta);
+        QFETCH(bool, inverted);
+        QFETCH(int, orientation);
+        KnobWindow w;
+        TurnWheel(w.knob, QPoint(48, 48), delta, inverted, Qt::Orientation(orientation));
+        QTEST(w.knob->Position(), "position");
+    }
+
+    // A disabled knob takes no wheel: no step, and no part of a notch kept for afterwards.
+    void disabledKnobTakesNoWheel() {
+        KnobWindow w;
+        QSignalSpy changes(w.knob, &TKnob::OnChange);
+        QVERIFY(TurnWheel(w.knob, QPoint(48, 48), 100));
+        w.knob->setEnabled(false);
+        TurnWheel(w.knob, QPoint(48, 48), 120);
+        w.knob->Step(1);
+        QCOMPARE(changes.count(), 0);
+        w.knob->setEnabled(true);
+        QVERIFY(TurnWheel(w.knob, QPoint(48, 48), 100));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(w.knob->Position(), 0);
+    }
+
+    // Steps wrap around the ends of the position's range as the panel's difference expects.
+    void stepWraps() {
+        KnobWindow w;
+        w.knob->SetPosition(INT_MAX);
+        w.knob->Step(2);
+        QCOMPARE(w.knob->Position(), INT_MIN + 1);
     }
 
     void keepsItselfSquare_data() {

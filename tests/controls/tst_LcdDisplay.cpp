@@ -1,9 +1,11 @@
 #include "controls/LcdDisplay.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/common/WheelEvents.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -620,5 +622,130 @@ private:
     };
 };
 VELTRANE_TEST(TestLcdDisplay)
+
+// The mouse on the digits, and the display's text for screen readers.
+class TestLcdDisplayPointer : public QObject {
+    Q_OBJECT
+
+    // The centre of the cell of a digit (1 being the last) as the display draws it.
+    static QPoint DigitCentre(const TLcdDisplay &display, int digit) {
+        const TLcdDigitLayout layout = LayoutOf(display);
+        const int position = display.NumDigits() - digit + 1;
+        return QPoint(layout.Left + (position - 1) * layout.Pitch + display.DigitWidth() / 2,
+                      layout.Top + display.DigitHeight() / 2);
+    }
+
+private slots:
+    void digitAt_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("digit");
+        // Nine positions of pitch 30 from the left edge, in a control 345 x 65.
+        QTest::newRow("first column's left edge") << QPoint(0, 30) << 9;
+        QTest::newRow("first column's right edge") << QPoint(29, 30) << 9;
+        QTest::newRow("second column") << QPoint(30, 30) << 8;
+        QTest::newRow("last column") << QPoint(269, 0) << 1;
+        QTest::newRow("last column, bottom row") << QPoint(269, 64) << 1;
+        QTest::newRow("symbol block") << QPoint(270, 30) << 0;
+        QTest::newRow("left of the control") << QPoint(-1, 30) << 0;
+        QTest::newRow("above the control") << QPoint(100, -1) << 0;
+        QTest::newRow("below the control") << QPoint(100, 65) << 0;
+    }
+    void digitAt() {
+        QFETCH(QPoint, point);
+        const TLcdDigitLayout layout{30, 12, 4};
+        QTEST(LcdDigitAt(point, QSize(345, 65), layout, 9), "digit");
+    }
+
+    void noColumns() {
+        QCOMPARE(LcdDigitAt(QPoint(0, 0), QSize(10, 10), TLcdDigitLayout{}, 9), 0);
+        QCOMPARE(LcdDigitAt(QPoint(0, 0), QSize(10, 10), TLcdDigitLayout{3, 0, 0}, 0), 0);
+    }
+
+    void readoutText_data() {
+        QTest::addColumn<int>("numDigits");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<int>("decimalPoint");
+        QTest::addColumn<int>("symbols");
+        QTest::addColumn<QString>("text");
+        const int hz = TSymbolSet{syHz}.ToByte(), dbm = TSymbolSet{sydBm}.ToByte();
+        const int grad = TSymbolSet{syGrad}.ToByte(), us = TSymbolSet{syMicrosecond}.ToByte();
+        QTest::newRow("frequency") << 9 << qint64(1000000) << 0 << hz << "1000000 Hz";
+        QTest::newRow("level") << 5 << qint64(-600) << 4 << dbm << "-60.0 dBm";
+        QTest::newRow("phase") << 9 << qint64(900) << 8 << grad << "90.0 °";
+        QTest::newRow("zero before the point") << 5 << qint64(-5) << 4 << dbm << "-0.5 dBm";
+        QTest::newRow("zero") << 9 << qint64(0) << 8 << us << "0.0 µs";
+        QTest::newRow("DC value") << 5 << qint64(125) << 4 << int(TSymbolSet{syPerc}.ToByte())
+                                  << "12.5 %";
+        QTest::newRow("no point") << 9 << qint64(0) << 0 << hz << "0 Hz";
+        QTest::newRow("no unit") << 5 << qint64(42) << 0 << 0 << "42";
+        QTest::newRow("two units") << 5 << qint64(7) << 0 << (hz | us) << "7 Hz µs";
+        QTest::newRow("the last digits only") << 3 << qint64(12345) << 0 << 0 << "345";
+        QTest::newRow("minus over the first digit") << 5 << qint64(-12345) << 0 << 0 << "-2345";
+        QTest::newRow("point after the last digit") << 5 << qint64(12) << 5 << 0 << "12";
+    }
+    void readoutText() {
+        QFETCH(int, numDigits);
+        QFETCH(qint64, value);
+        QFETCH(int, decimalPoint);
+        QFETCH(int, symbols);
+        QTEST(LcdReadoutText(numDigits, value, decimalPoint, TSymbolSet::FromByte(quint8(symbols))),
+              "text");
+    }
+
+    // The cursor's place and its blinking change nothing of what the display says.
+    void readoutIgnoresTheCursor() {
+        TLcdDisplay display;
+        SetUpLikePanel(display, 9, 345);
+        display.SetValue(1500);
+        display.SetSymbols({syHz});
+        display.SetNeededDigits(7);
+        display.BlinkCursor(false);
+        QCOMPARE(display.ReadoutText(), QString("1500 Hz"));
+    }
+
+    // The wheel over a digit reports that digit and whole notches; parts of a notch add up
+    // while the pointer stays on the digit.
+    void wheelOverDigits() {
+        TLcdDisplay display;
+        SetUpLikePanel(display, 9, 345);
+        QSignalSpy wheel(&display, &TLcdDisplay::OnDigitWheel);
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 4), 120));
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 1), -240));
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 8), 60));
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 8), 60));
+        QCOMPARE(wheel.count(), 3);
+        QCOMPARE(wheel.at(0).at(1).toInt(), 4);
+        QCOMPARE(wheel.at(0).at(2).toInt(), 1);
+        QCOMPARE(wheel.at(1).at(1).toInt(), 1);
+        QCOMPARE(wheel.at(1).at(2).toInt(), -2);
+        QCOMPARE(wheel.at(2).at(1).toInt(), 8);
+        QCOMPARE(wheel.at(2).at(2).toInt(), 1);
+        // Half a notch over one digit and half over another make no notch.
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 3), 60));
+        QVERIFY(TurnWheel(&display, DigitCentre(display, 2), 60));
+        QCOMPARE(wheel.count(), 3);
+        // Over the units the wheel is not the display's.
+        QVERIFY(!TurnWheel(&display, QPoint(display.width() - 5, 30), 120));
+        QCOMPARE(wheel.count(), 3);
+    }
+
+    void clicksOnDigits() {
+        TLcdDisplay display;
+        SetUpLikePanel(display, 5, 209);
+        QSignalSpy clicks(&display, &TLcdDisplay::OnDigitClick);
+        QTest::mouseClick(&display, Qt::LeftButton, {}, DigitCentre(display, 3));
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0).at(1).toInt(), 3);
+        // Released over another digit, or another button: no click.
+        QTest::mousePress(&display, Qt::LeftButton, {}, DigitCentre(display, 3));
+        QTest::mouseRelease(&display, Qt::LeftButton, {}, DigitCentre(display, 2));
+        QTest::mouseClick(&display, Qt::RightButton, {}, DigitCentre(display, 2));
+        QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(display.width() - 5, 30));
+        QCOMPARE(clicks.count(), 1);
+        // The display never takes the focus.
+        QCOMPARE(display.focusPolicy(), Qt::NoFocus);
+    }
+};
+VELTRANE_TEST(TestLcdDisplayPointer)
 
 #include "tst_LcdDisplay.moc"

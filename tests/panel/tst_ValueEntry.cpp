@@ -102,8 +102,8 @@ private slots:
         QCOMPARE(edited.cache.GetCommandValue(command), qint32(result));
     }
 
-    // A knob acts only for its display; its position moves on meanwhile, and the first change
-    // it handles afterwards applies the whole difference.
+    // A knob acts only for its display. Steps taken while the other display is edited change
+    // nothing, then or later: the first step afterwards is one step.
     void knobStepsWhileTheOtherDisplayIsEdited() {
         EditedValue edited(6, -600, 2);
         QVERIFY(!edited.model.KnobChange(edited.cache, 0, 720));
@@ -111,14 +111,14 @@ private slots:
         QVERIFY(!edited.cache.IsCommandValid(1));
         edited.model.SelectParameter(0);
         QVERIFY(edited.model.KnobChange(edited.cache, 0, 721));
-        QCOMPARE(edited.model.Parameters[0].Value, 1000000 + 721000);
+        QCOMPARE(edited.model.Parameters[0].Value, 1000000 + 1000);
         // Home on the knob: back to 0, a step of minus the last position.
         QVERIFY(edited.model.KnobChange(edited.cache, 0, 0));
-        QCOMPARE(edited.model.Parameters[0].Value, 1000000);
+        QCOMPARE(edited.model.Parameters[0].Value, 1001000 - 721000);
         // The 32-bit difference across the wrap of the position.
         edited.model.LastKnobPosition[0] = INT32_MAX;
         QVERIFY(edited.model.KnobChange(edited.cache, 0, INT32_MIN));
-        QCOMPARE(edited.model.Parameters[0].Value, 1001000);
+        QCOMPARE(edited.model.Parameters[0].Value, 281000);
     }
 
     void arrowPads_data() {
