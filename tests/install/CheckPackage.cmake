@@ -1,7 +1,8 @@
 # Makes the Debian package from the build tree, as scripts/package does, and checks it with
-# Debian's own tools: lintian, appstreamcli, desktop-file-validate, man and hardening-check; then
-# unpacks it and checks what lands where.
-#   cmake -D BUILD_DIR=... -D WORK=... -D CPACK=... -D VERSION=... -D CXX=... -P CheckPackage.cmake
+# Debian's own tools: lintian, appstreamcli, desktop-file-validate, man, hardening-check and
+# python3-debian's reader of the copyright file; then unpacks it and checks what lands where.
+#   cmake -D BUILD_DIR=... -D WORK=... -D CPACK=... -D VERSION=... -D LICENSE=... -D CXX=...
+#         -P CheckPackage.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -91,6 +92,18 @@ function(expect_hardened root)
     endforeach()
 endfunction()
 
+# The copyright file, read by Debian's own reader, covers every file with the licence at the root.
+# The reader belongs to the system's interpreter.
+function(expect_copyright root)
+    find_program(DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    execute_process(COMMAND ${DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_copyright.py
+                            ${root}/usr/share/doc/veltrane/copyright ${LICENSE} ${root}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(SEND_ERROR "check_copyright.py: exit ${result}\n${output}")
+    endif()
+endfunction()
+
 # The programs need the Qt libraries they link; dpkg-shlibdeps finds them.
 function(expect_computed_dependencies deb)
     execute_process(COMMAND dpkg-deb -f ${deb} Depends OUTPUT_VARIABLE depends)
@@ -134,6 +147,7 @@ if(NOT result EQUAL 0)
 endif()
 expect_installed(${root}/usr)
 expect_hardened(${root})
+expect_copyright(${root})
 find_program(APPSTREAMCLI appstreamcli REQUIRED)
 expect_accepted(${root}/usr/share/metainfo/io.github.veltrane.panel.metainfo.xml
                 COMMAND ${APPSTREAMCLI} validate --no-net)
