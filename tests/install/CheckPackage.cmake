@@ -1,7 +1,8 @@
 # Makes the Debian package from the build tree, as scripts/package does, and checks it with
-# Debian's own tools: lintian, appstreamcli, desktop-file-validate and man; then unpacks it and
-# checks what lands where.
-#   cmake -D BUILD_DIR=... -D WORK=... -D CPACK=... -D VERSION=... -P CheckPackage.cmake
+# Debian's own tools: lintian, appstreamcli, desktop-file-validate, man, hardening-check and
+# python3-debian's reader of the copyright file; then unpacks it and checks what lands where.
+#   cmake -D BUILD_DIR=... -D WORK=... -D CPACK=... -D VERSION=... -D LICENSE=... -D CXX=...
+#         -P CheckPackage.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,17 +28,18 @@ function(make_package out)
     set(${out} ${deb} PARENT_SCOPE)
 endfunction()
 
-# No error, and no warning but those kept.
+# No error, no warning but those kept, and no note of a program built without one of Debian's
+# hardening features, whatever its level.
 function(expect_lintian_clean deb)
     find_program(LINTIAN lintian REQUIRED)
     # CI runs as root, which lintian warns about unless told that it may.
-    execute_process(COMMAND ${LINTIAN} --allow-root --info ${deb} OUTPUT_VARIABLE output
-                    ERROR_VARIABLE output)
+    execute_process(COMMAND ${LINTIAN} --allow-root --info --display-info ${deb}
+                    OUTPUT_VARIABLE output ERROR_VARIABLE output)
     message(STATUS "lintian ${deb}:\n${output}")
     string(REPLACE ";" "," output "${output}")
     string(REPLACE "\n" ";" lines "${output}")
     foreach(line ${lines})
-        if(line MATCHES "^E: ")
+        if(line MATCHES "^E: " OR line MATCHES "^[A-Z]: [^ ]+: hardening-")
             message(SEND_ERROR "lintian: ${line}")
         elseif(line MATCHES "^W: [^ ]+: groff-message " AND line MATCHES "${kept_groff_message}")
             message(STATUS "kept: ${line}")
@@ -45,6 +47,61 @@ function(expect_lintian_clean deb)
             message(SEND_ERROR "lintian: ${line}")
         endif()
     endforeach()
+endfunction()
+
+# Each program is built with every hardening feature hardening-check looks for. Two of them the
+# tool cannot always see. Stack-clash protection shows only in functions with a large frame; the
+# tool then calls it unknown, which it accepts. A program is marked for control-flow protection
+# only when every object it is linked from is, the C library's start files included; where those
+# carry no marking (Debian 12) no program linked here is marked, so the tool is told not to look
+# for it, and every object of the build is checked for the marking instead. The tool knows the
+# marking of x86 only.
+function(expect_hardened root)
+    find_program(HARDENING_CHECK hardening-check REQUIRED)
+    find_program(READELF readelf REQUIRED)
+    set(skip "")
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT arch MATCHES "^(amd64|i386)$")
+        set(skip --nocfprotection)
+    endif()
+    execute_process(COMMAND ${CXX} -print-file-name=Scrt1.o OUTPUT_VARIABLE start_file
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${READELF} -n ${start_file} OUTPUT_VARIABLE notes)
+    if(skip STREQUAL "" AND NOT notes MATCHES "x86 feature: IBT, SHSTK")
+        message(STATUS "${start_file} is not marked for control-flow protection: the objects of "
+                       "the build are checked for it in place of the programs")
+        set(skip --nocfprotection)
+        file(GLOB_RECURSE objects ${BUILD_DIR}/*.o)
+        foreach(object ${objects})
+            execute_process(COMMAND ${READELF} -n ${object} OUTPUT_VARIABLE notes)
+            if(NOT notes MATCHES "x86 feature: IBT, SHSTK")
+                message(SEND_ERROR "${object}: not compiled for control-flow protection")
+            endif()
+        endforeach()
+    endif()
+    foreach(program veltrane veltrane-ctl veltrane-sim)
+        execute_process(COMMAND ${HARDENING_CHECK} ${skip} ${root}/usr/bin/${program}
+                        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        message(STATUS "${output}")
+        if(NOT result EQUAL 0)
+            message(SEND_ERROR "hardening-check: ${program} lacks a hardening feature; the "
+                               "package is made from a build with VELTRANE_HARDENING on, which "
+                               "an optimised build without sanitizers has by default\n${output}")
+        endif()
+    endforeach()
+endfunction()
+
+# The copyright file, read by Debian's own reader, covers every file with the licence at the root.
+# The reader belongs to the system's interpreter.
+function(expect_copyright root)
+    find_program(DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    execute_process(COMMAND ${DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_copyright.py
+                            ${root}/usr/share/doc/veltrane/copyright ${LICENSE} ${root}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(SEND_ERROR "check_copyright.py: exit ${result}\n${output}")
+    endif()
 endfunction()
 
 # The programs need the Qt libraries they link; dpkg-shlibdeps finds them.
@@ -89,6 +146,8 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "dpkg -x ${deb}: exit ${result}")
 endif()
 expect_installed(${root}/usr)
+expect_hardened(${root})
+expect_copyright(${root})
 find_program(APPSTREAMCLI appstreamcli REQUIRED)
 expect_accepted(${root}/usr/share/metainfo/io.github.veltrane.panel.metainfo.xml
                 COMMAND ${APPSTREAMCLI} validate --no-net)
