@@ -78,7 +78,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
                        {"--ini", dir_.filePath("veltrane.ini"), "serve", "--port", sim.LinkPath(),
-                        "--remote", "0"});
+                        "--remote", "0", "--no-vxi11"});
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }
         static const QRegularExpression listening(QStringLiteral(":(\\d+)$"));

@@ -1,6 +1,7 @@
 #include "ctl/Serve.h"
 
 #include "ctl/Session.h"
+#include "lan/Vxi11Server.h"
 #include "link/Link.h"
 #include "link/SetupRecord.h"
 #include "model/PanelModel.h"
@@ -48,6 +49,31 @@ std::pair<bool, QSerialPort::SerialPortError> Connect(TLink &link, const TLinkTa
                       });
     loop.exec();
     return outcome;
+}
+
+// VXI-11 on the raw socket's address, and one line on how clients find it, once the
+// portmapper has been told.
+bool StartVxi11(TVxi11Server &vxi11, const QHostAddress &address, QTextStream &out,
+                QTextStream &err) {
+    if (!vxi11.Listen(address)) {
+        err << ProgramName << ": cannot serve VXI-11 on " << address.toString() << ": "
+            << vxi11.ErrorString() << Qt::endl;
+        return false;
+    }
+    if (vxi11.Discovery() == TVxi11Server::diPending) {
+        QEventLoop loop;
+        QObject::connect(&vxi11, &TVxi11Server::DiscoveryChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    out << "VXI-11 on " << address.toString() << ':' << vxi11.Port();
+    if (vxi11.Discovery() == TVxi11Server::diRpcbind)
+        out << ", registered with rpcbind";
+    else if (vxi11.Discovery() == TVxi11Server::diOwnPortmapper)
+        out << ", portmapper answered on port 111";
+    else
+        out << "; " << vxi11.DiscoveryNote();
+    out << Qt::endl;
+    return true;
 }
 
 } // namespace
@@ -107,6 +133,9 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
         return esLinkFailed;
     }
     out << "listening on " << request.Address.toString() << ':' << server.Port() << Qt::endl;
+    TVxi11Server vxi11(instrument);
+    if (request.Vxi11 && !StartVxi11(vxi11, request.Address, out, err))
+        return esLinkFailed;
 
     QTimer tick;
     tick.setInterval(TickInterval);
@@ -117,6 +146,7 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
 
     // No client changes anything while the link is left.
     server.Close();
+    vxi11.Close();
     const QString violation = link.Finish();
     if (!violation.isEmpty()) {
         err << ProgramName << ": " << violation << Qt::endl;

@@ -21,6 +21,8 @@ struct TServeRequest {
     // Where the last state and the memories are read and *SAV writes.
     QString IniPath;
     int Timeout = 0;
+    // VXI-11 beside the raw socket, on the same address.
+    bool Vxi11 = true;
 };
 
 // The listen address and port of --listen and --remote; the defaults are this machine only and
@@ -29,5 +31,6 @@ TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
                                          const std::optional<QString> &remote);
 
 // Serves until stop's signal: returns the exit status. Prints one line to out once clients can
-// connect: "listening on ADDRESS:PORT".
+// connect: "listening on ADDRESS:PORT"; with VXI-11 a second one, "VXI-11 on ADDRESS:PORT"
+// and how clients find it.
 int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err);

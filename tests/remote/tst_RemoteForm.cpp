@@ -8,6 +8,7 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/remote/NoPortmapper.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ struct TPanel {
         options.Port = &port;
         options.Timeout = 20;
         program = std::make_unique<TPanelProgram>(iniPath, options);
+        KeepPortmapperAlone(program->RemoteForm);
         WaitForLink(program->ConnectionForm);
         program->MainForm.FormActivate();
     }
@@ -127,6 +129,7 @@ private slots:
         options.Port = &panel.port;
         panel.program =
             std::make_unique<TPanelProgram>(panel.iniPath, options, TRemoteOptions{true, runPort});
+        KeepPortmapperAlone(panel.program->RemoteForm);
         QVERIFY(!panel.Server().IsListening());
         panel.program->MainForm.FormActivate();
         QCOMPARE(panel.Server().Port(), runPort);
