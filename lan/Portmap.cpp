@@ -50,7 +50,6 @@ void TRpcbindClient::Send(quint32 procedure, quint32 program, quint32 version, c
 void TRpcbindClient::Register(quint32 program, quint32 version, const QHostAddress &address,
                               quint16 port, std::function<void(bool ok)> done) {
     done_ = std::move(done);
-    ok_ = true;
     awaited_ = 2;
     socket_.abort();
     reader_ = Rpc::TRecordReader(64 * 1024);
@@ -75,10 +74,11 @@ void TRpcbindClient::Received() {
         const bool taken = results.Boolean();
         // The last reply is the registration's; the unset before it may find nothing to take.
         if (--awaited_ == 0) {
-            ok_ = results.Ok() && taken;
+            const bool ok = results.Ok() && taken;
+            auto done = std::exchange(done_, nullptr);
             socket_.disconnectFromServer();
-            if (auto done = std::exchange(done_, nullptr))
-                done(ok_);
+            if (done)
+                done(ok);
         }
     }
     if (reader_.Failed())
@@ -87,7 +87,6 @@ void TRpcbindClient::Received() {
 
 void TRpcbindClient::Fail() {
     awaited_ = 0;
-    ok_ = false;
     if (auto done = std::exchange(done_, nullptr))
         done(false);
 }

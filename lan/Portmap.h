@@ -64,7 +64,6 @@ private:
     Rpc::TRecordReader reader_{64 * 1024};
     quint32 xid_ = 0;
     int awaited_ = 0;
-    bool ok_ = true;
     std::function<void(bool ok)> done_;
     QMetaObject::Connection connected_;
 };
