@@ -30,6 +30,8 @@ void TRpcConnection::Reply(const QByteArray &message) {
         return;
     busy_ = false;
     socket_->write(Rpc::Record(message));
+    // Out now rather than on the next turn of the loop: the client waits for nothing else.
+    socket_->flush();
     // Not from inside the call that answers: the next call runs on the next turn of the loop.
     QTimer::singleShot(0, this, &TRpcConnection::Pump);
 }
