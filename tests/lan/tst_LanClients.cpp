@@ -213,6 +213,14 @@ private slots:
         QCOMPARE(run.Output.trimmed(), QByteArray("1"));
         QCOMPARE(sim.State().value("P1"), 2500);
 
+        // The portmapper's own list, as rpcinfo asks for it.
+        run = RunProgram(
+            QStandardPaths::findExecutable(QStringLiteral("rpcinfo"), {"/usr/sbin", "/usr/bin"}),
+            {"-p", "127.0.0.1"});
+        QVERIFY2(run.Output.contains(QByteArray("395183    1   tcp  ") +
+                                     QByteArray::number(panel.Vxi11().Port())),
+                 run.Output.constData());
+
         run = RunProgram(LxiProgram(), {"discover", "-t", "2"});
         QVERIFY2(run.Exit == 0, run.Errors.constData());
         QVERIFY2(run.Output.contains(OwnAddress) && run.Output.contains(Identity()),
@@ -220,8 +228,9 @@ private slots:
     }
 
     // veltrane-ctl serve registers with the system's rpcbind (one of the test's own, in a mount
-    // namespace with a /run of its own), serves `lxi scpi` and PyVISA through it, and takes the
-    // registration back when SIGTERM ends it.
+    // namespace with a /run of its own), also after an earlier run crashed and left its
+    // registration behind, serves `lxi scpi` and PyVISA through it, and takes the registration
+    // back when SIGTERM ends it.
     void serveWithRpcbind() {
         const QString rpcbind =
             QStandardPaths::findExecutable(QStringLiteral("rpcbind"), {"/usr/sbin", "/sbin"});
@@ -229,31 +238,35 @@ private slots:
         SimProcess sim({"--baud", "0"});
         QTemporaryDir dir;
         WritePanelIni(dir.filePath("veltrane.ini"), true);
+        const QString serve = QStringLiteral("%1 --ini %2 --port %3 serve --remote 0")
+                                  .arg(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
+                                       dir.filePath("veltrane.ini"), sim.LinkPath());
         const QString script = QStringLiteral(R"(
 mount -t tmpfs tmpfs /run || exit 3
 %1 -f & rpcbind=$!
 for i in $(seq 50); do [ -S /run/rpcbind.sock ] && break; sleep 0.1; done
-%2 --ini %3 --port %4 serve --remote 0 & serve=$!
+%2 & crashed=$!
+for i in $(seq 100); do rpcinfo -p 127.0.0.1 | grep -q 395183 && break; sleep 0.1; done
+kill -KILL $crashed; wait $crashed
+%2 & serve=$!
 trap 'kill -TERM $serve' TERM
-while ! rpcinfo -p 127.0.0.1 | grep -q 395183; do sleep 0.1; done
-echo registered
 wait $serve; wait $serve; status=$?
 rpcinfo -p 127.0.0.1 | grep -c 395183
 kill $rpcbind
 exit $status
 )")
-                                   .arg(rpcbind, QStringLiteral(VELTRANE_CTL_EXECUTABLE),
-                                        dir.filePath("veltrane.ini"), sim.LinkPath());
+                                   .arg(rpcbind, serve);
         QProcess host;
         host.start(QStringLiteral("unshare"), {"-m", "sh", "-c", script});
         QVERIFY(host.waitForStarted(5000));
         QSignalSpy output(&host, &QProcess::readyReadStandardOutput);
         QByteArray printed;
-        while (!printed.contains("registered\n") && output.wait(20000))
+        while (printed.count("registered with rpcbind") < 2 && output.wait(20000))
             printed += host.readAllStandardOutput();
-        QVERIFY2(printed.contains("registered with rpcbind"), printed.constData());
+        QVERIFY2(printed.count("registered with rpcbind") == 2, printed.constData());
 
-        // rpcbind in the namespace answers on 127.0.0.1:111 for every process in it.
+        // rpcbind in the namespace answers on 127.0.0.1:111 for every process in it, with the
+        // port of the server that runs.
         TRun run = RunProgram(LxiProgram(), {"scpi", "-a", "127.0.0.1", "*IDN?"});
         QCOMPARE(run.Output.trimmed(), Identity());
         run = RunProgram(Python, {"-c", "import pyvisa\n"
@@ -268,7 +281,7 @@ exit $status
         printed += host.readAllStandardOutput();
         QCOMPARE(host.exitCode(), 0);
         // Nothing left registered.
-        QVERIFY2(printed.endsWith("registered\n0\n"), printed.constData());
+        QVERIFY2(printed.endsWith("\n0\n"), printed.constData());
     }
 };
 
