@@ -2,18 +2,24 @@
 // - *IDN? round trip over VXI-11 (device_write, then device_read) against the same over the raw
 //   socket, both servers on a thread of their own over the panel model (goal <= 1.5 x);
 // - `FREQ <f>;*OPC?` round trip over VXI-11 through `veltrane-ctl serve` against veltrane-sim
-//   at 19200 baud, as a ratio to veltrane-ctl's own `set` per frame (goal <= 1.3 x).
+//   at 19200 baud, as a ratio to veltrane-ctl's own `set` per frame (goal <= 1.3 x);
+// - 20 VXI-11 clients sending queries at once against the panel's windows in this process, for
+//   60 s: replies that are not the expected ones (goal: none), and the window's longest stall,
+//   the lateness of a 10 ms timer on the window's thread; the same window without clients first.
 // The benchmark runs in a network namespace of its own where it can make one, so that serve's
 // portmapper never answers on the machine's port 111; without one, the serve figure is skipped.
 //
-//   bench_vxi11
+//   bench_vxi11 [--clients_seconds=60]      (shorter only to try things out)
 
+#include "bench/SecondsFlag.h"
 #include "lan/Rpc.h"
 #include "lan/Vxi11.h"
 #include "lan/Vxi11Server.h"
 #include "lan/Xdr.h"
 #include "link/RegisterCache.h"
 #include "model/PanelModel.h"
+#include "panel/Application.h"
+#include "panel/Program.h"
 #include "scpi/ModelInstrument.h"
 #include "scpi/ScpiServer.h"
 #include "tests/common/PanelIni.h"
@@ -21,15 +27,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sched.h>
+#include <thread>
+#include <vector>
 
 #ifndef VELTRANE_CTL_EXECUTABLE
 #error "VELTRANE_CTL_EXECUTABLE must name the veltrane-ctl program"
@@ -40,6 +52,16 @@ namespace {
 constexpr int ScriptLines = 200;
 bool ownNetwork = false;
 double idnRawUs = 0, idnVxi11Us = 0, ctlMsPerFrame = 0, freqVxi11Ms = 0;
+constexpr int Clients = 20;
+constexpr int TimerMs = 10;
+int clientsSeconds = 60;
+struct TClientsFigure {
+    qint64 Queries = 0;
+    qint64 Wrong = 0;
+    double LongestStallMs = 0;
+    double Seconds = 0;
+};
+std::map<int, TClientsFigure> clientsFigures;
 
 // Both servers over one panel model whose generator takes every setting at once, on a thread
 // of their own, as the panel's are on the window's thread.
@@ -271,12 +293,109 @@ void BM_FreqOpcVxi11(benchmark::State &state) {
 }
 BENCHMARK(BM_FreqOpcVxi11)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
+// Queries whose replies do not change while nothing is set.
+const std::vector<std::pair<QByteArray, QByteArray>> &Queries() {
+    static const std::vector<std::pair<QByteArray, QByteArray>> queries = {
+        {"FREQ?", "1000000"},
+        {"POW?;FUNC?", "-60.0;SING"},
+        {"SYST:ERR?", "0,\"No error\""},
+        {"OUTP?;OUTP2:MODE?;:FILT?", "0;OFF;0"},
+        {"*STB?", "0"},
+    };
+    return queries;
+}
+
+void BM_Vxi11ClientsAgainstThePanel(benchmark::State &state) {
+    const int clients = int(state.range(0));
+    SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
+    QTemporaryDir dir;
+    WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
+    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
+    program.RemoteForm.Vxi11Server().RpcbindSocket.clear();
+    program.RemoteForm.Vxi11Server().OwnPortmapper = false;
+    program.MainForm.show();
+    QElapsedTimer startup;
+    startup.start();
+    while (!program.RemoteForm.Vxi11Server().IsListening() && startup.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const quint16 port = program.RemoteForm.Vxi11Server().Port();
+    if (port == 0) {
+        state.SkipWithError("the panel does not serve VXI-11");
+        return;
+    }
+    for (auto _ : state) {
+        std::atomic<bool> stop = false;
+        std::atomic<qint64> asked = 0, wrong = 0;
+        std::atomic<int> running = clients;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                TVxi11Client client(port);
+                if (!client.Linked())
+                    ++wrong;
+                for (size_t n = size_t(i); client.Linked() && !stop; ++n) {
+                    const auto &[line, reply] = Queries()[n % Queries().size()];
+                    if (client.Ask(line) != reply)
+                        ++wrong;
+                    ++asked;
+                }
+                --running;
+            });
+
+        // The window's thread: how late a 10 ms timer fires, at worst.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        qint64 longest = 0;
+        QTimer meter;
+        meter.setTimerType(Qt::PreciseTimer);
+        meter.setInterval(TimerMs);
+        QObject::connect(&meter, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last - qint64(TimerMs) * 1000000);
+            last = now;
+        });
+        meter.start();
+        QEventLoop loop;
+        QTimer::singleShot(clientsSeconds * 1000, &loop, [&] {
+            stop = true;
+            meter.stop();
+        });
+        // The clients finish their last question while the window still answers.
+        QTimer done;
+        done.setInterval(10);
+        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+            if (stop && running == 0)
+                loop.quit();
+        });
+        done.start();
+        loop.exec();
+        for (std::thread &thread : threads)
+            thread.join();
+        clientsFigures[clients] =
+            TClientsFigure{asked, wrong, double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e9};
+    }
+    const TClientsFigure &figure = clientsFigures[clients];
+    state.counters["queries_per_s"] = double(figure.Queries) / figure.Seconds;
+    state.counters["wrong_replies"] = double(figure.Wrong);
+    state.counters["longest_stall_ms"] = figure.LongestStallMs;
+    program.MainForm.close();
+}
+BENCHMARK(BM_Vxi11ClientsAgainstThePanel)
+    ->Arg(0)
+    ->Arg(Clients)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (::unshare(CLONE_NEWNET) == 0)
         ownNetwork = QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}) == 0;
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    TakeSecondsFlag(argc, argv, "--clients_seconds=", clientsSeconds);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -289,5 +408,9 @@ int main(int argc, char **argv) {
         std::printf("FREQ <f>;*OPC? over VXI-11 %.2f ms, veltrane-ctl set %.2f ms a frame: %.2f x; "
                     "goal <= 1.3 x\n",
                     freqVxi11Ms, ctlMsPerFrame, freqVxi11Ms / ctlMsPerFrame);
+    for (const auto &[clients, figure] : clientsFigures)
+        std::printf("%d VXI-11 clients for %.0f s: %lld queries, %lld wrong replies, the "
+                    "window's longest stall %.1f ms\n",
+                    clients, figure.Seconds, figure.Queries, figure.Wrong, figure.LongestStallMs);
     return 0;
 }

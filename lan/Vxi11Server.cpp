@@ -72,7 +72,7 @@ struct TVxi11Server::TPending {
     Rpc::TCall Call;
     quint32 LinkId = 0;
     TWait Waiting = wtNothing;
-    QTimer *Timer = new QTimer;
+    QTimer *Timer = nullptr; // a child of the server, so none outlives it
 };
 
 TVxi11Server::TVxi11Server(TScpiInstrument &instrument, QObject *parent)
@@ -210,6 +210,7 @@ void TVxi11Server::Take(TRpcConnection *connection, const Rpc::TCall &call) {
     auto *pending = new TPending;
     pending->Connection = connection;
     pending->Call = call;
+    pending->Timer = new QTimer(this);
     pending->Timer->setSingleShot(true);
     connect(pending->Timer, &QTimer::timeout, this, [this, pending] { Expire(pending); });
     pending_.append(pending);
