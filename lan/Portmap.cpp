@@ -27,6 +27,7 @@ QString UniversalAddress(const QHostAddress &address, quint16 port) {
 namespace {
 
 constexpr int UnregisterPatience = 500;
+constexpr int RegisterPatience = 3000;
 constexpr quint32 MaxRpcbindString = 256;
 
 } // namespace
@@ -36,6 +37,12 @@ TRpcbindClient::TRpcbindClient(const QString &socketPath, QObject *parent)
     connect(&socket_, &QLocalSocket::readyRead, this, &TRpcbindClient::Received);
     connect(&socket_, &QLocalSocket::errorOccurred, this, &TRpcbindClient::Fail);
     connect(&socket_, &QLocalSocket::disconnected, this, &TRpcbindClient::Fail);
+    patience_.setSingleShot(true);
+    patience_.setInterval(RegisterPatience);
+    connect(&patience_, &QTimer::timeout, this, [this] {
+        socket_.abort();
+        Fail();
+    });
 }
 
 void TRpcbindClient::Send(quint32 procedure, quint32 program, quint32 version, const QString &netId,
@@ -60,6 +67,7 @@ void TRpcbindClient::Register(quint32 program, quint32 version, const QHostAddre
         Send(Portmap::ppSet, program, version, Portmap::NetId(address),
              Portmap::UniversalAddress(address, port));
     });
+    patience_.start();
     socket_.connectToServer(socketPath_);
 }
 
@@ -76,6 +84,7 @@ void TRpcbindClient::Received() {
         if (--awaited_ == 0) {
             const bool ok = results.Ok() && taken;
             auto done = std::exchange(done_, nullptr);
+            patience_.stop();
             socket_.disconnectFromServer();
             if (done)
                 done(ok);
@@ -87,12 +96,14 @@ void TRpcbindClient::Received() {
 
 void TRpcbindClient::Fail() {
     awaited_ = 0;
+    patience_.stop();
     if (auto done = std::exchange(done_, nullptr))
         done(false);
 }
 
 void TRpcbindClient::Unregister(quint32 program, quint32 version) {
     done_ = nullptr;
+    patience_.stop();
     socket_.abort();
     QLocalSocket socket;
     socket.connectToServer(socketPath_);

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUdpSocket>
 #include <functional>
 
@@ -46,7 +47,7 @@ public:
 
     // Takes back what an earlier run left (one that crashed), then registers the program's
     // TCP listener; done(true) once rpcbind has taken it, done(false) when no rpcbind answers
-    // or it refuses.
+    // within a moment or it refuses.
     void Register(quint32 program, quint32 version, const QHostAddress &address, quint16 port,
                   std::function<void(bool ok)> done);
     // Takes the registration back, waiting a moment at most for the local daemon: the program
@@ -66,6 +67,8 @@ private:
     int awaited_ = 0;
     std::function<void(bool ok)> done_;
     QMetaObject::Connection connected_;
+    // A daemon that takes the connection and never answers is taken as none.
+    QTimer patience_;
 };
 
 // The portmapper's answers for one program on TCP and UDP port 111: NULL, GETPORT, DUMP and the

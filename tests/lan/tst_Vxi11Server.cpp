@@ -7,7 +7,9 @@
 #include "tests/lan/RpcClient.h"
 #include "tests/remote/FakeInstrument.h"
 
+#include <QLocalServer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -41,6 +43,21 @@ private slots:
     void cleanup() {
         server_.reset();
         instrument_.reset();
+    }
+
+    // An rpcbind that takes the connection and never answers does not hold the server back:
+    // after a moment it goes on without, and says what clients miss.
+    void silentRpcbind() {
+        QTemporaryDir dir;
+        QLocalServer silent;
+        QVERIFY(silent.listen(dir.filePath("rpcbind.sock")));
+        server_->RpcbindSocket = dir.filePath("rpcbind.sock");
+        QVERIFY(server_->Listen(QHostAddress(QHostAddress::LocalHost), 0));
+        QCOMPARE(server_->Discovery(), TVxi11Server::diPending);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->Discovery(), TVxi11Server::diUnavailable, 10000);
+        QVERIFY(silent.hasPendingConnections());
+        TVxiClient client(Port());
+        QCOMPARE(client.CreateLink().Error, qint32(erNone));
     }
 
     void writeAndRead() {
