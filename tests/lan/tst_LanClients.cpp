@@ -20,6 +20,9 @@
 #include <memory>
 #include <sched.h>
 
+#ifndef VELTRANE_PANEL_EXECUTABLE
+#error "VELTRANE_PANEL_EXECUTABLE must name the veltrane program"
+#endif
 #ifndef VELTRANE_CTL_EXECUTABLE
 #error "VELTRANE_CTL_EXECUTABLE must name the veltrane-ctl program"
 #endif
@@ -282,6 +285,49 @@ exit $status
         QCOMPARE(host.exitCode(), 0);
         // Nothing left registered.
         QVERIFY2(printed.endsWith("\n0\n"), printed.constData());
+    }
+
+    // The real panel registers with rpcbind too, and SIGTERM, which ends it cleanly, takes the
+    // registration back.
+    void panelWithRpcbind() {
+        const QString rpcbind =
+            QStandardPaths::findExecutable(QStringLiteral("rpcbind"), {"/usr/sbin", "/sbin"});
+        QVERIFY2(!rpcbind.isEmpty(), "rpcbind is not installed (scripts/setup-deps installs it)");
+        SimProcess sim({"--baud", "0"});
+        QTemporaryDir dir;
+        WritePanelIni(dir.filePath("veltrane.ini"), true);
+        const QString script = QStringLiteral(R"(
+mount -t tmpfs tmpfs /run || exit 3
+%1 -f & rpcbind=$!
+for i in $(seq 50); do [ -S /run/rpcbind.sock ] && break; sleep 0.1; done
+QT_QPA_PLATFORM=offscreen %2 --ini %3 --port %4 --remote 5025 & panel=$!
+trap 'kill -TERM $panel' TERM
+for i in $(seq 200); do rpcinfo -p 127.0.0.1 | grep -q 395183 && break; sleep 0.1; done
+echo registered
+wait $panel; wait $panel; status=$?
+rpcinfo -p 127.0.0.1 | grep -c 395183
+kill $rpcbind
+exit $status
+)")
+                                   .arg(rpcbind, QStringLiteral(VELTRANE_PANEL_EXECUTABLE),
+                                        dir.filePath("veltrane.ini"), sim.LinkPath());
+        QProcess host;
+        host.start(QStringLiteral("unshare"), {"-m", "sh", "-c", script});
+        QVERIFY(host.waitForStarted(5000));
+        QSignalSpy output(&host, &QProcess::readyReadStandardOutput);
+        QByteArray printed;
+        while (!printed.contains("registered\n") && output.wait(30000))
+            printed += host.readAllStandardOutput();
+        QVERIFY2(printed.contains("registered\n"), printed.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RunProgram(LxiProgram(), {"scpi", "-a", "127.0.0.1", "*IDN?"}).Output.trimmed(),
+            Identity(), 20000);
+
+        host.terminate();
+        QVERIFY(host.waitForFinished(20000));
+        printed += host.readAllStandardOutput();
+        QCOMPARE(host.exitCode(), 0);
+        QVERIFY2(printed.endsWith("registered\n0\n"), printed.constData());
     }
 };
 
