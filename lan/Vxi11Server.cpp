@@ -197,7 +197,8 @@ void TVxi11Server::AbortCall(TRpcConnection *connection, const Rpc::TCall &call)
     TError error = links_.contains(id) ? erNone : erInvalidLink;
     // The link's call that waits ends now, with "abort".
     for (TPending *pending : QList<TPending *>(pending_))
-        if (pending->LinkId == id && pending->Waiting != TPending::wtNothing)
+        if (pending_.contains(pending) && pending->LinkId == id &&
+            pending->Waiting != TPending::wtNothing)
             Finish(pending, ErrorResults(pending->Call.Procedure, erAbort));
     connection->Reply(Rpc::Success(call.Xid, TXdrWriter().Signed(error).Bytes()));
 }
@@ -218,9 +219,16 @@ void TVxi11Server::Take(TRpcConnection *connection, const Rpc::TCall &call) {
 }
 
 void TVxi11Server::Finish(TPending *pending, const QByteArray &results) {
-    if (pending->Connection)
-        pending->Connection->Reply(Rpc::Success(pending->Call.Xid, results));
+    Answer(pending, Rpc::Success(pending->Call.Xid, results));
+}
+
+void TVxi11Server::Answer(TPending *pending, const QByteArray &message) {
+    // Forgotten first: a client that is gone by the time its answer goes out drops its calls,
+    // this one among them.
+    const QPointer<TRpcConnection> connection = pending->Connection;
     Forget(pending);
+    if (connection)
+        connection->Reply(message);
 }
 
 void TVxi11Server::Expire(TPending *pending) {
@@ -235,9 +243,7 @@ void TVxi11Server::Run(TPending *pending) {
     const Rpc::TCall &call = pending->Call;
     TXdrReader arguments(call.Arguments);
     auto garbage = [this, pending] {
-        if (pending->Connection)
-            pending->Connection->Reply(Rpc::Refused(pending->Call.Xid, Rpc::asGarbageArgs));
-        Forget(pending);
+        Answer(pending, Rpc::Refused(pending->Call.Xid, Rpc::asGarbageArgs));
     };
     auto fail = [this, pending](TError error) {
         Finish(pending, ErrorResults(pending->Call.Procedure, error));
@@ -454,10 +460,7 @@ void TVxi11Server::Run(TPending *pending) {
         return fail(erNotSupported);
 
     default:
-        if (pending->Connection)
-            pending->Connection->Reply(Rpc::Refused(call.Xid, Rpc::asProcUnavail));
-        Forget(pending);
-        return;
+        return Answer(pending, Rpc::Refused(call.Xid, Rpc::asProcUnavail));
     }
 }
 

@@ -83,6 +83,7 @@ private:
     void AbortCall(TRpcConnection *connection, const Rpc::TCall &call);
     void Run(TPending *pending);
     void Finish(TPending *pending, const QByteArray &results);
+    void Answer(TPending *pending, const QByteArray &message);
     void Forget(TPending *pending);
     void StartSession(TLink *link);
     void Drop(TRpcConnection *connection);
