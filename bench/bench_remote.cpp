@@ -78,7 +78,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
                        {"--ini", dir_.filePath("veltrane.ini"), "serve", "--port", sim.LinkPath(),
-                        "--remote", "0"});
+                        "--remote", "0", "--no-vxi11"});
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }
         static const QRegularExpression listening(QStringLiteral(":(\\d+)$"));
@@ -195,6 +195,9 @@ void BM_ClientsAgainstThePanel(benchmark::State &state) {
     QTemporaryDir dir;
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
     TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
+    // The raw socket's figures: VXI-11 would look for the machine's portmapper.
+    program.RemoteForm.Vxi11Server().RpcbindSocket.clear();
+    program.RemoteForm.Vxi11Server().OwnPortmapper = false;
     program.MainForm.show();
     QElapsedTimer startup;
     startup.start();

@@ -27,7 +27,8 @@ veltrane-sim, a virtual generator on a pseudo-terminal to try the panel
 without hardware.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The displays' text is laid out for these fonts' widths; the panel runs with others too.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
+# rpcbind lets VISA INSTR clients and discovery find the remote control's VXI-11 port.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core, rpcbind")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

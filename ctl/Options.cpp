@@ -53,6 +53,10 @@ TParsed<TOptions> ParseOptions(const QStringList &arguments) {
             options.DryRun = true;
             continue;
         }
+        if (argument == QStringLiteral("--no-vxi11")) {
+            options.NoVxi11 = true;
+            continue;
+        }
         if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
             options.Help = true;
             continue;
@@ -105,8 +109,9 @@ QString HelpText() {
             .arg(MultiplierMaximum),
         "  run FILE|-             run a script: one command a line, # comments, \"wait 500ms\";",
         "                         every line is checked before anything is sent",
-        "  serve                  keep the link and serve SCPI clients on a TCP port, as the",
-        "                         panel's remote control does, until Ctrl+C or SIGTERM",
+        "  serve                  keep the link and serve SCPI clients on a TCP port and over",
+        "                         VXI-11, as the panel's remote control does, until Ctrl+C or",
+        "                         SIGTERM",
         "",
         "Settings (VALUE with the unit the panel shows, or a plain number in that unit):",
     };
@@ -120,6 +125,7 @@ QString HelpText() {
         "  --remote PORT       serve: the TCP port (default 5025; 0 takes a free one)",
         "  --listen ADDR       serve: the address to listen on (default 127.0.0.1, this computer",
         "                      only; any other lets whoever reaches it drive the generator)",
+        "  --no-vxi11          serve: the raw socket only, without VXI-11 (VISA INSTR addresses)",
         "  --dry-run           print the frames that would go out, in hex, one a line; opens no",
         "                      port",
         QStringLiteral("  --timeout MS        wait this long for each reply byte (default %1)")

@@ -18,6 +18,8 @@ struct TOptions {
     // The panel's INI file when empty.
     QString Ini;
     bool DryRun = false;
+    // serve: the raw socket only.
+    bool NoVxi11 = false;
     bool Help = false;
     // How long each reply byte is waited for, as the panel's port waits for it.
     int Timeout = TCommPortDriver::DefaultTimeout;

@@ -1,6 +1,7 @@
 #include "ctl/Serve.h"
 
 #include "ctl/Session.h"
+#include "lan/Vxi11Server.h"
 #include "model/Instrument.h"
 #include "platform/IniFiles.h"
 #include "platform/RuleViolation.h"
@@ -23,6 +24,31 @@ std::pair<bool, QSerialPort::SerialPortError> Connect(TLink &link, const TLinkTa
                       });
     loop.exec();
     return outcome;
+}
+
+// VXI-11 on the raw socket's address, and one line on how clients find it, once the
+// portmapper has been told.
+bool StartVxi11(TVxi11Server &vxi11, const QHostAddress &address, QTextStream &out,
+                QTextStream &err) {
+    if (!vxi11.Listen(address)) {
+        err << ProgramName << ": cannot serve VXI-11 on " << address.toString() << ": "
+            << vxi11.ErrorString() << Qt::endl;
+        return false;
+    }
+    if (vxi11.Discovery() == TVxi11Server::diPending) {
+        QEventLoop loop;
+        QObject::connect(&vxi11, &TVxi11Server::DiscoveryChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    out << "VXI-11 on " << address.toString() << ':' << vxi11.Port();
+    if (vxi11.Discovery() == TVxi11Server::diRpcbind)
+        out << ", registered with rpcbind";
+    else if (vxi11.Discovery() == TVxi11Server::diOwnPortmapper)
+        out << ", portmapper answered on port 111";
+    else
+        out << "; " << vxi11.DiscoveryNote();
+    out << Qt::endl;
+    return true;
 }
 
 } // namespace
@@ -101,6 +127,9 @@ int TServer::Start() {
         return esLinkFailed;
     }
     out_ << "listening on " << request_.Address.toString() << ':' << server_->Port() << Qt::endl;
+    vxi11_ = std::make_unique<TVxi11Server>(*scpi_);
+    if (request_.Vxi11 && !StartVxi11(*vxi11_, request_.Address, out_, err_))
+        return esLinkFailed;
     instrument_->StartTicking();
     return esAcknowledged;
 }
@@ -112,6 +141,8 @@ int TServer::Finish() {
     // No client changes anything while the link is left.
     if (server_)
         server_->Close();
+    if (vxi11_)
+        vxi11_->Close();
     const QString violation = instrument_->Finish();
     if (!violation.isEmpty()) {
         err_ << ProgramName << ": " << violation << Qt::endl;

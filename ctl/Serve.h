@@ -22,6 +22,8 @@ struct TServeRequest {
     // Where the last state and the memories are read and *SAV writes.
     QString IniPath;
     int Timeout = 0;
+    // VXI-11 beside the raw socket, on the same address.
+    bool Vxi11 = true;
 };
 
 // The listen address and port of --listen and --remote; the defaults are this machine only and
@@ -32,6 +34,7 @@ TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
 class TInstrument;
 class TInstrumentScpi;
 class TScpiServer;
+class TVxi11Server;
 class LinkPort;
 
 // The server as it runs: the instrument with the panel's last state, its link entered, SCPI
@@ -45,7 +48,8 @@ public:
     ~TServer();
 
     // Enters the link and starts serving: esAcknowledged, with one line printed to out once
-    // clients can connect ("listening on ADDRESS:PORT"), or the exit status of the failure.
+    // clients can connect ("listening on ADDRESS:PORT"), with VXI-11 a second one ("VXI-11 on
+    // ADDRESS:PORT" and how clients find it), or the exit status of the failure.
     int Start();
     // Drops the clients, saves the last state and leaves the link; the exit status.
     int Finish();
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<TInstrument> instrument_;
     std::unique_ptr<TInstrumentScpi> scpi_;
     std::unique_ptr<TScpiServer> server_;
+    std::unique_ptr<TVxi11Server> vxi11_;
     bool finished_ = false;
 };
 

@@ -76,11 +76,14 @@ int main(int argc, char **argv) {
         request.Target = *target;
         request.IniPath = iniPath;
         request.Timeout = options->Timeout;
+        request.Vxi11 = !options->NoVxi11;
         CatchInterrupts();
         return Serve(request, out, err);
     }
     if (options->Listen || options->Remote)
         return BadInput(err, QStringLiteral("--remote and --listen belong to serve"));
+    if (options->NoVxi11)
+        return BadInput(err, QStringLiteral("--no-vxi11 belongs to serve"));
     const TParsed<std::vector<TStep>> steps = ParseInvocation(options->Words, ini, ReadScript);
     if (!steps)
         return BadInput(err, steps.Error);

@@ -11,6 +11,7 @@ const QString RemoteSection = QStringLiteral("Remote");
 const QString EnabledKey = QStringLiteral("Enabled");
 const QString PortKey = QStringLiteral("Port");
 const QString AddressKey = QStringLiteral("Address");
+const QString Vxi11Key = QStringLiteral("Vxi11");
 
 constexpr int LowestPort = 1;
 constexpr int HighestPort = 65535;
@@ -24,6 +25,7 @@ TRemoteSettings ReadRemoteSettings(const TIniFile &ini) {
     if (port >= LowestPort && port <= HighestPort)
         settings.Port = port;
     settings.Address = ini.ReadString(RemoteSection, AddressKey, settings.Address).trimmed();
+    settings.Vxi11 = ini.ReadBool(RemoteSection, Vxi11Key, settings.Vxi11);
     return settings;
 }
 
@@ -31,16 +33,22 @@ void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings) {
     ini.WriteBool(RemoteSection, EnabledKey, settings.Enabled);
     ini.WriteInteger(RemoteSection, PortKey, settings.Port);
     ini.WriteString(RemoteSection, AddressKey, settings.Address);
+    ini.WriteBool(RemoteSection, Vxi11Key, settings.Vxi11);
 }
 
 TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
                          const TRemoteOptions &options, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TRemoteForm>()), iniFileName_(iniFileName),
-      server_(instrument) {
+      server_(instrument), vxi11_(instrument) {
     ui_->setupUi(this);
     ui_->PortBox->setRange(LowestPort, HighestPort);
     connect(ui_->AddressBox, &QLineEdit::textChanged, this, &TRemoteForm::ShowAddressNote);
-    connect(&server_, &TScpiServer::ClientCountChanged, this, &TRemoteForm::ClientCountChanged);
+    auto clients = [this] {
+        emit ClientCountChanged(server_.ClientCount() + vxi11_.ClientCount());
+    };
+    connect(&server_, &TScpiServer::ClientCountChanged, this, clients);
+    connect(&vxi11_, &TVxi11Server::ClientCountChanged, this, clients);
+    connect(&vxi11_, &TVxi11Server::DiscoveryChanged, this, &TRemoteForm::ShowVxi11Note);
     settings_ = ReadRemoteSettings(TIniFile(iniFileName_));
     if (options.Enable)
         settings_.Enabled = true;
@@ -74,11 +82,12 @@ bool TRemoteForm::Listen(const TRemoteSettings &settings) {
     if (!address)
         return false;
     // Clients of a server that goes on as it was stay connected.
-    if (server_.IsListening() && server_.Port() == settings.Port &&
-        TScpiServer::ListenAddress(settings_.Address) == address)
+    if ((server_.IsListening() && server_.Port() == settings.Port &&
+         TScpiServer::ListenAddress(settings_.Address) == address) ||
+        server_.Listen(*address, quint16(settings.Port))) {
+        ListenVxi11(settings, *address);
         return true;
-    if (server_.Listen(*address, quint16(settings.Port)))
-        return true;
+    }
     ShowMessage(QStringLiteral("Remote control cannot listen on %1 port %2: %3")
                     .arg(settings.Address)
                     .arg(settings.Port)
@@ -87,15 +96,36 @@ bool TRemoteForm::Listen(const TRemoteSettings &settings) {
     return false;
 }
 
+void TRemoteForm::ListenVxi11(const TRemoteSettings &settings, const QHostAddress &address) {
+    if (!settings.Vxi11) {
+        vxi11_.Close();
+        return;
+    }
+    if (vxi11_.IsListening() && TScpiServer::ListenAddress(settings_.Address) == address)
+        return;
+    // The raw socket serves on without it.
+    if (!vxi11_.Listen(address))
+        ShowMessage(QStringLiteral("Remote control cannot serve VXI-11 on %1: %2")
+                        .arg(settings.Address, vxi11_.ErrorString()),
+                    this);
+}
+
 TRemoteSettings TRemoteForm::Shown() const {
-    return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed()};
+    return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed(),
+            ui_->Vxi11Box->isChecked()};
 }
 
 void TRemoteForm::Show(const TRemoteSettings &settings) {
     ui_->EnabledBox->setChecked(settings.Enabled);
     ui_->PortBox->setValue(settings.Port);
     ui_->AddressBox->setText(settings.Address);
+    ui_->Vxi11Box->setChecked(settings.Vxi11);
     ShowAddressNote();
+    ShowVxi11Note();
+}
+
+void TRemoteForm::ShowVxi11Note() {
+    ui_->Vxi11Note->setText(vxi11_.DiscoveryNote());
 }
 
 void TRemoteForm::ShowAddressNote() {
@@ -124,6 +154,7 @@ void TRemoteForm::accept() {
             return;
     } else {
         server_.Close();
+        vxi11_.Close();
     }
     settings_ = wanted;
     TIniFile ini(iniFileName_);

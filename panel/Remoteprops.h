@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lan/Vxi11Server.h"
 #include "scpi/ScpiServer.h"
 
 #include <QDialog>
@@ -15,11 +16,13 @@ class TRemoteForm;
 }
 
 // Section "Remote" of the INI file: whether the panel serves SCPI clients, on which port and
-// which address. Only this machine unless the user names another address.
+// which address, and whether over VXI-11 too. Only this machine unless the user names another
+// address.
 struct TRemoteSettings {
     bool Enabled = false;
     int Port = TScpiServer::DefaultPort;
     QString Address = QStringLiteral("127.0.0.1");
+    bool Vxi11 = true;
 
     bool operator==(const TRemoteSettings &) const = default;
 };
@@ -51,13 +54,16 @@ public:
     // Drops every client and stops serving, as the program ends.
     void Stop();
     const TScpiServer &Server() const { return server_; }
+    // VXI-11 beside the raw socket, on the same address; a test names its rpcbind and
+    // portmapper before Start.
+    TVxi11Server &Vxi11Server() { return vxi11_; }
 
     // The choices the dialog's controls hold.
     TRemoteSettings Shown() const;
     void Show(const TRemoteSettings &settings);
 
 signals:
-    // A client came or went.
+    // A client came or went: the raw socket's and VXI-11's together.
     void ClientCountChanged(int count);
 
 public slots:
@@ -73,9 +79,12 @@ private:
     std::optional<QHostAddress> AddressOf(const TRemoteSettings &settings);
     bool Listen(const TRemoteSettings &settings);
     void ShowAddressNote();
+    void ShowVxi11Note();
+    void ListenVxi11(const TRemoteSettings &settings, const QHostAddress &address);
 
     std::unique_ptr<Ui::TRemoteForm> ui_;
     QString iniFileName_;
     TRemoteSettings settings_;
     TScpiServer server_;
+    TVxi11Server vxi11_;
 };

@@ -13,6 +13,7 @@
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Client.h"
+#include "tests/remote/NoPortmapper.h"
 #include "tests/remote/Programs.h"
 
 #include <QRandomGenerator>
@@ -122,6 +123,7 @@ public:
         TConnectionOptions options;
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0});
+        KeepPortmapperAlone(program->RemoteForm);
         WaitForLink(program->ConnectionForm);
         program->MainForm.FormActivate();
     }
@@ -149,7 +151,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
                        {"--ini", IniPath(), "--timeout", "200", "serve", "--port", sim.LinkPath(),
-                        "--remote", "0"});
+                        "--remote", "0", "--no-vxi11"});
         static const QRegularExpression listening(QStringLiteral("^listening on [^ ]+:(\\d+)$"));
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }
@@ -322,6 +324,12 @@ private slots:
         QTemporaryDir dir;
         const QString iniPath = dir.filePath("second.ini");
         WritePanelIni(iniPath, true);
+        {
+            // The raw socket alone: VXI-11 would look for the machine's portmapper.
+            TIniFile ini(iniPath);
+            ini.WriteBool(QStringLiteral("Remote"), QStringLiteral("Vxi11"), false);
+            ini.UpdateFile();
+        }
         const quint16 port = FreePort();
         QProcess panel;
         panel.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -344,7 +352,8 @@ private slots:
         QCOMPARE(sim.State().value("Link"), 0);
         const TIniFile ini(iniPath);
         QCOMPARE(ini.ReadInteger("Main", "P1", -1), 3000);
-        QVERIFY(!ini.SectionExists("Remote"));
+        // The run's own choices stay out of the file.
+        QVERIFY(!ini.ValueExists("Remote", "Enabled") && !ini.ValueExists("Remote", "Port"));
         QCOMPARE(ini.ReadString("Ports", "COM1", ""), QString());
     }
 };

@@ -8,7 +8,9 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/TestRegistry.h"
+#include "tests/remote/NoPortmapper.h"
 
+#include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@ struct TPanel {
         options.Port = &port;
         options.Timeout = 20;
         program = std::make_unique<TPanelProgram>(iniPath, options);
+        KeepPortmapperAlone(program->RemoteForm);
         WaitForLink(program->ConnectionForm);
         program->MainForm.FormActivate();
     }
@@ -76,6 +79,42 @@ private slots:
         panel.Form().accept();
         QVERIFY(!panel.Server().IsListening());
         QCOMPARE(panel.Stored(), off);
+        QVERIFY(panel.messages.texts.isEmpty());
+    }
+
+    // VXI-11 serves beside the raw socket while its checkbox is on and remote control is on;
+    // the dialog says in one line what clients need to find it.
+    void vxi11FollowsItsCheckbox() {
+        TPanel panel;
+        TVxi11Server &vxi11 = panel.Form().Vxi11Server();
+        QVERIFY(panel.Form().Shown().Vxi11);
+        QVERIFY(!vxi11.IsListening());
+
+        const TRemoteSettings on{true, FreePort(), QStringLiteral("127.0.0.1"), true};
+        panel.Form().Show(on);
+        panel.Form().accept();
+        QVERIFY(vxi11.IsListening());
+        QCOMPARE(panel.Stored(), on);
+        QCOMPARE(vxi11.Discovery(), TVxi11Server::diUnavailable);
+        const QLabel *note = panel.Form().findChild<QLabel *>(QStringLiteral("Vxi11Note"));
+        QVERIFY(note);
+        QVERIFY(note->text().contains(QStringLiteral("need rpcbind")));
+
+        TRemoteSettings rawOnly = on;
+        rawOnly.Vxi11 = false;
+        panel.Form().Show(rawOnly);
+        panel.Form().accept();
+        QVERIFY(!vxi11.IsListening());
+        QVERIFY(panel.Server().IsListening());
+        QCOMPARE(panel.Stored(), rawOnly);
+
+        panel.Form().Show(on);
+        panel.Form().accept();
+        QVERIFY(vxi11.IsListening());
+        const TRemoteSettings off{false, on.Port, on.Address, true};
+        panel.Form().Show(off);
+        panel.Form().accept();
+        QVERIFY(!vxi11.IsListening());
         QVERIFY(panel.messages.texts.isEmpty());
     }
 
@@ -127,6 +166,7 @@ private slots:
         options.Port = &panel.port;
         panel.program =
             std::make_unique<TPanelProgram>(panel.iniPath, options, TRemoteOptions{true, runPort});
+        KeepPortmapperAlone(panel.program->RemoteForm);
         QVERIFY(!panel.Server().IsListening());
         panel.program->MainForm.FormActivate();
         QCOMPARE(panel.Server().Port(), runPort);
