@@ -1,6 +1,6 @@
 // VXI-11 against the raw SCPI socket:
 // - *IDN? round trip over VXI-11 (device_write, then device_read) against the same over the raw
-//   socket, both servers on a thread of their own over the panel model (goal <= 1.5 x);
+//   socket, both servers on a thread of their own over one instrument (goal <= 1.5 x);
 // - `FREQ <f>;*OPC?` round trip over VXI-11 through `veltrane-ctl serve` against veltrane-sim
 //   at 19200 baud, as a ratio to veltrane-ctl's own `set` per frame (goal <= 1.3 x);
 // - 20 VXI-11 clients sending queries at once against the panel's windows in this process, for
@@ -20,7 +20,7 @@
 #include "model/PanelModel.h"
 #include "panel/Application.h"
 #include "panel/Program.h"
-#include "scpi/ModelInstrument.h"
+#include "tests/remote/FakeInstrument.h"
 #include "scpi/ScpiServer.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
@@ -63,7 +63,7 @@ struct TClientsFigure {
 };
 std::map<int, TClientsFigure> clientsFigures;
 
-// Both servers over one panel model whose generator takes every setting at once, on a thread
+// Both servers over one instrument that settles every setting at once, on a thread
 // of their own, as the panel's are on the window's thread.
 class TServers {
 public:
@@ -73,12 +73,7 @@ public:
         QMetaObject::invokeMethod(
             &context_,
             [this] {
-                model_.StoreAllSettings(cache_);
-                instrument_ = std::make_unique<TModelInstrument>(model_, cache_);
-                instrument_->Kick = [this] {
-                    for (int command = 0; command < RegisterCache::SlotCount; ++command)
-                        cache_.ClearPending(quint8(command));
-                };
+                instrument_ = std::make_unique<TFakeInstrument>();
                 raw_ = std::make_unique<TScpiServer>(*instrument_);
                 raw_->Listen(QHostAddress(QHostAddress::LocalHost), 0);
                 vxi11_ = std::make_unique<TVxi11Server>(*instrument_);
@@ -108,9 +103,7 @@ public:
 private:
     QThread thread_;
     QObject context_;
-    TPanelModel model_;
-    RegisterCache cache_;
-    std::unique_ptr<TModelInstrument> instrument_;
+    std::unique_ptr<TFakeInstrument> instrument_;
     std::unique_ptr<TScpiServer> raw_;
     std::unique_ptr<TVxi11Server> vxi11_;
     quint16 rawPort_ = 0, vxi11Port_ = 0;
