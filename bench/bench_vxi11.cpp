@@ -20,10 +20,10 @@
 #include "model/PanelModel.h"
 #include "panel/Application.h"
 #include "panel/Program.h"
-#include "tests/remote/FakeInstrument.h"
 #include "scpi/ScpiServer.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/SimProcess.h"
+#include "tests/remote/FakeInstrument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -43,8 +43,8 @@ class TConnectionForm : public QDialog {
 public:
     static constexpr int PortCount = 16;
 
-    TConnectionForm(TLink &link, const QString &iniFileName,
-                    const TConnectionOptions &options = {}, QWidget *parent = nullptr);
+    TConnectionForm(TLink &link, const QString &iniFileName, const TConnectionOptions &options = {},
+                    QWidget *parent = nullptr);
     ~TConnectionForm() override;
 
     const QString &IniFileName() const { return iniFileName_; }
