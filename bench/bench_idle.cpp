@@ -3,9 +3,9 @@
 // down (auto-connect off), and `veltrane-ctl serve` on the same generator with no client. Once the
 // program has settled (the generator holds the fifteen settings, where the link is up), the
 // program's processor time (utime + stime of /proc/<pid>/stat) is read at the start and at the end
-// of the window and reported as a share of one core, and its threads' wake-ups (context switches
-// of every thread in /proc/<pid>/task) as a rate. The program is ended with SIGTERM, as a session
-// ends it.
+// of the window and reported as a share of one core, and its threads' wake-ups (the voluntary
+// context switches of every thread in /proc/<pid>/task) as a rate. The program is ended with
+// SIGTERM, as a session ends it.
 //
 //   bench_idle [--idle_seconds=60]      (shorter only to try things out; the figure is 60 s)
 
@@ -60,18 +60,19 @@ std::optional<double> ProcessorSeconds(qint64 pid) {
            double(sysconf(_SC_CLK_TCK));
 }
 
-// One thread's name and how often it went to sleep and woke up again (or was put aside).
-struct TThreadSwitches {
+// One thread's name and how often it went to sleep and woke up again. Only the switches the
+// thread asked for count: being put aside for another process, on a busy machine, is none.
+struct TThreadWakeups {
     QString Name;
-    qint64 Switches = 0;
+    qint64 Wakeups = 0;
 };
 
 // Every thread of the process, by thread id.
-QMap<qint64, TThreadSwitches> ThreadSwitches(qint64 pid) {
-    QMap<qint64, TThreadSwitches> threads;
+QMap<qint64, TThreadWakeups> ThreadWakeups(qint64 pid) {
+    QMap<qint64, TThreadWakeups> threads;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        TThreadSwitches thread;
+        TThreadWakeups thread;
         QFile comm(tasks.filePath(tid + "/comm"));
         if (comm.open(QIODevice::ReadOnly))
             thread.Name = QString::fromUtf8(comm.readAll().trimmed());
@@ -79,9 +80,8 @@ QMap<qint64, TThreadSwitches> ThreadSwitches(qint64 pid) {
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:") ||
-                line.startsWith("nonvoluntary_ctxt_switches:"))
-                thread.Switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                thread.Wakeups = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         threads.insert(tid.toLongLong(), thread);
     }
     return threads;
@@ -188,12 +188,12 @@ bool MeasureIdle(benchmark::State &state, const char *what, const SimProcess &si
                  TProgramRun &program) {
     const qint64 pid = program.Pid();
     const qint64 frames = sim.State().value("Frames");
-    const QMap<qint64, TThreadSwitches> switchesBefore = ThreadSwitches(pid);
+    const QMap<qint64, TThreadWakeups> wakeupsBefore = ThreadWakeups(pid);
     const std::optional<double> before = ProcessorSeconds(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const std::optional<double> after = ProcessorSeconds(pid);
-    const QMap<qint64, TThreadSwitches> switchesAfter = ThreadSwitches(pid);
+    const QMap<qint64, TThreadWakeups> wakeupsAfter = ThreadWakeups(pid);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!before || !after) {
         state.SkipWithError("the program's processor time could not be read");
@@ -205,8 +205,8 @@ bool MeasureIdle(benchmark::State &state, const char *what, const SimProcess &si
     figure.ProcessorSeconds = *after - *before;
     figure.FramesWhileIdle = sim.State().value("Frames") - frames;
     // A thread that began within the window counts from nothing; one that ended is not seen.
-    for (auto it = switchesAfter.cbegin(); it != switchesAfter.cend(); ++it) {
-        const qint64 woke = it->Switches - switchesBefore.value(it.key()).Switches;
+    for (auto it = wakeupsAfter.cbegin(); it != wakeupsAfter.cend(); ++it) {
+        const qint64 woke = it->Wakeups - wakeupsBefore.value(it.key()).Wakeups;
         figure.Wakeups += double(woke);
         figure.Threads.append(
             {it.key() == pid ? QStringLiteral("main") : it->Name, double(woke) / figure.Seconds});
