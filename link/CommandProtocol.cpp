@@ -28,8 +28,10 @@ constexpr quint8 HandshakeAnswerUnlocked = 'U';
 
 } // namespace
 
+CommandProtocol::CommandProtocol(CommPort &port) : port_(port) {}
+
 CommandProtocol::CommandProtocol(CommPort &port, RegisterCache &cache)
-    : port_(port), cache_(cache) {}
+    : port_(port), cache_(&cache) {}
 
 std::optional<int> CommandProtocol::DataLength(quint8 command) {
     const qint8 length = DataLengths[command];
@@ -91,11 +93,12 @@ bool CommandProtocol::AttemptCommand(quint8 command, qint32 value) {
 }
 
 bool CommandProtocol::SendCommand(quint8 command, qint32 value) {
-    cache_.SetCommandValue(command, value);
+    if (cache_)
+        cache_->SetCommandValue(command, value);
     if (!IsConnected())
         return false;
     const bool success = Exchange([&] { return AttemptCommand(command, value); });
-    cache_.SetLastResult(success);
+    SetLastResult(success);
     return success;
 }
 
@@ -117,32 +120,67 @@ bool CommandProtocol::Handshake(quint8 mode) {
     if (!IsConnected())
         return false;
     const bool success = Exchange([&] { return AttemptHandshake(mode); });
-    cache_.SetLastResult(success);
+    SetLastResult(success);
+    return success;
+}
+
+bool CommandProtocol::LastResult() const {
+    return cache_ ? cache_->LastResult() : lastResult_;
+}
+
+void CommandProtocol::SetLastResult(bool result) {
+    lastResult_ = result;
+    if (cache_)
+        cache_->SetLastResult(result);
+}
+
+template <typename Acknowledged>
+bool CommandProtocol::SendSlots(const QList<TSlotValue> &batch, Acknowledged acknowledged) {
+    bool success = true;
+    for (auto slot = batch.cbegin(); slot != batch.cend() && success; ++slot) {
+        success = SendCommand(slot->Command, slot->Value);
+        if (success)
+            acknowledged(*slot);
+    }
+    return success;
+}
+
+template <typename Acknowledged>
+bool CommandProtocol::SendEveryValid(const QList<TSlotValue> &batch, Acknowledged acknowledged) {
+    // With the port closed nothing is sent, and that is a failure.
+    const bool success = IsConnected() && SendSlots(batch, acknowledged);
+    SetLastResult(success);
+    return success;
+}
+
+template <typename Acknowledged>
+bool CommandProtocol::SendEveryPending(const QList<TSlotValue> &batch, Acknowledged acknowledged) {
+    // With the port closed nothing is sent and nothing is lost: the marks wait for the link.
+    if (!IsConnected())
+        return true;
+    const bool success = SendSlots(batch, acknowledged);
+    SetLastResult(success);
     return success;
 }
 
 bool CommandProtocol::SendAll() {
-    bool success = IsConnected();
-    for (int command = 0; command < RegisterCache::SlotCount && success; ++command) {
-        if (cache_.IsCommandValid(quint8(command)))
-            success = SendCommand(quint8(command), cache_.GetCommandValue(quint8(command)));
-    }
-    cache_.SetLastResult(success);
-    return success;
+    return SendEveryValid(cache_ ? cache_->ValidSlots() : QList<TSlotValue>(),
+                          [](const TSlotValue &) {});
+}
+
+bool CommandProtocol::SendAll(const QList<TSlotValue> &batch, QList<TSlotValue> &acknowledged) {
+    return SendEveryValid(batch,
+                          [&acknowledged](const TSlotValue &slot) { acknowledged.append(slot); });
 }
 
 bool CommandProtocol::SendPending() {
-    if (!IsConnected())
-        return true;
-    bool success = true;
-    for (int command = 0; command < RegisterCache::SlotCount && success; ++command) {
-        const quint8 number = quint8(command);
-        if (!cache_.IsCommandPending(number))
-            continue;
-        success = SendCommand(number, cache_.GetCommandValue(number));
-        if (success)
-            cache_.ClearPending(number);
-    }
-    cache_.SetLastResult(success);
-    return success;
+    // A mark goes as soon as its slot is acknowledged, so a rule broken further on leaves the
+    // slots sent before it done.
+    return SendEveryPending(cache_ ? cache_->PendingSlots() : QList<TSlotValue>(),
+                            [this](const TSlotValue &slot) { cache_->ClearPending(slot.Command); });
+}
+
+bool CommandProtocol::SendPending(const QList<TSlotValue> &batch, QList<TSlotValue> &acknowledged) {
+    return SendEveryPending(batch,
+                            [&acknowledged](const TSlotValue &slot) { acknowledged.append(slot); });
 }

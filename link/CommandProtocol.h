@@ -1,17 +1,24 @@
 #pragma once
 
+#include "link/RegisterCache.h"
+
 #include <QDeadlineTimer>
+#include <QList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
 
 class CommPort;
-class RegisterCache;
 
 // The generator's command frame: command byte, "R", data bytes most significant first, XOR check
 // byte (none for command 0), "!". Each exchange blocks until its replies came or timed out.
+//
+// With a register cache the protocol sends from it and keeps it, as a caller that blocks does
+// (veltrane-ctl). Without one it sends the slot values it is handed and tells which of them the
+// generator acknowledged, so a caller that keeps its cache elsewhere needs no copy of it here.
 class CommandProtocol {
 public:
+    explicit CommandProtocol(CommPort &port);
     CommandProtocol(CommPort &port, RegisterCache &cache);
 
     static constexpr quint8 ReadyReply = 'R';
@@ -32,11 +39,23 @@ public:
     static std::optional<int> DataLength(quint8 command);
 
     bool IsConnected() const;
+    // Stores the value in the cache, if there is one, and sends it at once.
     bool SendCommand(quint8 command, qint32 value);
     // Mode 1 enters the link right after the port opened, mode 0 leaves it before it closes.
     bool Handshake(quint8 mode);
+    // Every valid slot of the cache, and every pending one, whose marks an acknowledgement
+    // clears. Without a cache nothing is stored, so nothing is sent.
     bool SendAll();
     bool SendPending();
+    // The same two over the slot values given, in their order: the send of every valid slot,
+    // and the send of the pending ones. acknowledged gets each slot the generator took as it
+    // takes it, so it holds them also when a slot breaks a rule further on.
+    bool SendAll(const QList<TSlotValue> &batch, QList<TSlotValue> &acknowledged);
+    bool SendPending(const QList<TSlotValue> &batch, QList<TSlotValue> &acknowledged);
+
+    // The outcome of the last exchange, as the operations above leave it (the cache's flag, when
+    // there is a cache).
+    bool LastResult() const;
 
     // Told after every attempt whether the generator answered it whole, so a silence shows at
     // once and not only after the last attempt of an exchange.
@@ -50,11 +69,21 @@ private:
     // Runs attempts of one exchange until one succeeds; each starts on a quiet line when the one
     // before it, in this exchange or an earlier one, failed.
     template <typename Attempt> bool Exchange(Attempt attempt);
+    // Sends the slots in order until one fails; acknowledged is told each one the generator took.
+    template <typename Acknowledged>
+    bool SendSlots(const QList<TSlotValue> &batch, Acknowledged acknowledged);
+    // The two sends' rules for a closed port and the last-result flag.
+    template <typename Acknowledged>
+    bool SendEveryValid(const QList<TSlotValue> &batch, Acknowledged acknowledged);
+    template <typename Acknowledged>
+    bool SendEveryPending(const QList<TSlotValue> &batch, Acknowledged acknowledged);
     bool ExpectReply(quint8 expected);
     bool AttemptCommand(quint8 command, qint32 value);
     bool AttemptHandshake(quint8 mode);
+    void SetLastResult(bool result);
 
     CommPort &port_;
-    RegisterCache &cache_;
+    RegisterCache *cache_ = nullptr;
+    bool lastResult_ = false;
     bool lineUnsettled_ = false;
 };

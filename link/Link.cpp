@@ -7,12 +7,10 @@ TLink::TLink(LinkPort *port, int timeout, QObject *parent)
     : QObject(parent), thread_(port, timeout) {
     reconnectTimer_.setInterval(ReconnectInterval);
     connect(&reconnectTimer_, &QTimer::timeout, this, &TLink::TryReconnect);
+    connect(&thread_, &TLinkThread::OpenChanged, this, &TLink::OpenChanged);
     connect(&thread_, &TLinkThread::PortLost, this, &TLink::PortLost);
     connect(&thread_, &TLinkThread::FellIdle, this, &TLink::FellIdle);
-    connect(&thread_, &TLinkThread::AnsweringChanged, this, [this](bool answering) {
-        ShowState();
-        emit AnsweringChanged(answering);
-    });
+    connect(&thread_, &TLinkThread::AnsweringChanged, this, &TLink::AnsweringChanged);
 }
 
 TLink::~TLink() {
@@ -23,19 +21,15 @@ template <typename Result>
 void TLink::Run(std::function<Result(TLinkCore &)> work, QObject *context,
                 std::function<void(Result)> done) {
     thread_.Run<Result>(std::move(work),
-                        [this, done = UnlessGone(context, std::move(done))](Result result) {
-                            ShowState();
+                        [done = UnlessGone(context, std::move(done))](Result result) {
                             if (done)
                                 done(std::move(result));
                         });
 }
 
-void TLink::ShowState() {
-    if (open_ == thread_.IsConnected())
-        return;
-    open_ = thread_.IsConnected();
+void TLink::OpenChanged() {
     emit Changed();
-    if (open_)
+    if (IsConnected())
         return;
     CheckSettled(true);
     // Closed by no request of the owner's: the device went away under an exchange.
@@ -75,7 +69,6 @@ bool TLink::ConnectRequested() const {
 }
 
 void TLink::PortLost() {
-    ShowState();
     LookForLostPort();
 }
 
@@ -137,12 +130,20 @@ bool TLink::SendPending(QObject *context, std::function<void()> done) {
     if (!IsConnected() || !Idle())
         return false;
     const QList<TSlotValue> batch = cache_.PendingSlots();
-    Run<TSendResult>([batch](TLinkCore &core) { return core.SendPending(batch); }, context,
-                     [this, done](const TSendResult &result) {
-                         SendResultArrived(result, true);
-                         if (done)
-                             done();
-                     });
+    if (batch.isEmpty() && LastResult()) {
+        // The send would go without a frame and leave the flag as it is: at rest the link thread
+        // sleeps through the ticks.
+        if (done)
+            done();
+        return true;
+    }
+    Run<TSendResult>(
+        [batch](TLinkCore &core) { return core.SendPending(batch); }, nullptr,
+        [this, done = UnlessGone(context, std::move(done))](const TSendResult &result) {
+            SendResultArrived(result, true);
+            if (done)
+                done();
+        });
     return true;
 }
 

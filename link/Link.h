@@ -37,7 +37,7 @@ public:
     RegisterCache &Cache() { return cache_; }
     const RegisterCache &Cache() const { return cache_; }
 
-    // As the link thread last reported it.
+    // As the link thread last reported it; the link thread keeps the one copy of that state.
     bool IsConnected() const { return thread_.IsConnected(); }
     bool LastResult() const { return thread_.LastResult(); }
     // False while the generator leaves the attempts of an open link unanswered.
@@ -67,7 +67,9 @@ public:
     void SendAll();
     // Hands the pending slots to the link thread while the link is up and no exchange runs;
     // false when the link was busy or down. An acknowledged slot loses its mark unless it was
-    // stored again meanwhile. done, if its context is still there, follows the send.
+    // stored again meanwhile. done, if its context is still there, follows the send. With
+    // nothing pending and the last result already a success the send would change nothing: the
+    // link thread is not woken, and done follows at once.
     bool SendPending(QObject *context = nullptr, std::function<void()> done = {});
     // done gets true once every slot pending now was acknowledged (or replaced by a newer value
     // that is then waited for in its own right), false once a send of them failed or the link is
@@ -108,14 +110,13 @@ private:
              std::function<void(Result)> done);
     void SendResultArrived(const TSendResult &result, bool clearAcknowledged);
     void CheckSettled(bool sendFailed);
-    void ShowState();
+    void OpenChanged();
     void PortLost();
     void LookForLostPort();
     void TryReconnect();
 
     RegisterCache cache_;
     TLinkThread thread_;
-    bool open_ = false;
     int connectRequests_ = 0;
     bool connectWish_ = false;
     QTimer reconnectTimer_;

@@ -79,17 +79,10 @@ bool TLinkCore::Reconnect(bool connect, int comPort, const QString &device) {
     return ReconnectLink(port_, protocol_, connect, comPort, device);
 }
 
-template <typename Send> TSendResult TLinkCore::Run(const QList<TSlotValue> &batch, Send send) {
-    // The link's copy holds exactly the values the job carries, pending; the last-result flag
-    // is the link's own and stays.
-    const bool lastResult = cache_.LastResult();
-    cache_ = RegisterCache();
-    cache_.SetLastResult(lastResult);
-    for (const TSlotValue &slot : batch)
-        cache_.StoreCommandValue(slot.Command, slot.Value);
+template <typename Send> TSendResult TLinkCore::Run(Send send) {
     TSendResult result;
     try {
-        result.Success = send();
+        result.Success = send(result.Acknowledged);
     } catch (const ERuleViolation &e) {
         result.Violation = e.Message();
     }
@@ -97,24 +90,24 @@ template <typename Send> TSendResult TLinkCore::Run(const QList<TSlotValue> &bat
 }
 
 TSendResult TLinkCore::SendPending(const QList<TSlotValue> &batch) {
-    TSendResult result = Run(batch, [this] { return protocol_.SendPending(); });
-    // The protocol clears the mark of every slot the generator acknowledged.
-    for (const TSlotValue &slot : batch)
-        if (!cache_.IsCommandPending(slot.Command))
-            result.Acknowledged.append(slot);
-    return result;
+    return Run([this, &batch](QList<TSlotValue> &acknowledged) {
+        return protocol_.SendPending(batch, acknowledged);
+    });
 }
 
 TSendResult TLinkCore::SendAll(const QList<TSlotValue> &batch) {
-    return Run(batch, [this] { return protocol_.SendAll(); });
+    return Run([this, &batch](QList<TSlotValue> &acknowledged) {
+        return protocol_.SendAll(batch, acknowledged);
+    });
 }
 
 TSendResult TLinkCore::SendCommand(const TSlotValue &slot) {
-    TSendResult result =
-        Run({}, [this, &slot] { return protocol_.SendCommand(slot.Command, slot.Value); });
-    if (result.Success)
-        result.Acknowledged.append(slot);
-    return result;
+    return Run([this, &slot](QList<TSlotValue> &acknowledged) {
+        const bool success = protocol_.SendCommand(slot.Command, slot.Value);
+        if (success)
+            acknowledged.append(slot);
+        return success;
+    });
 }
 
 TLinkThread::TLinkThread(LinkPort *port, int timeout, QObject *parent) : QObject(parent) {
@@ -138,7 +131,7 @@ void TLinkThread::StartCore(LinkPort *port, int timeout) {
         // The driver notices a lost device on this thread, inside a job or between jobs.
         connect(driver_.get(), &TCommPortDriver::PortLost, worker_, [this] {
             TCallEvent::Post(this, [this] {
-                state_.Open = false;
+                SetOpen(false);
                 emit PortLost();
             });
         });
@@ -160,7 +153,7 @@ void TLinkThread::StartCore(LinkPort *port, int timeout) {
         threadAnswering_ = answered;
         // An attempt is made on an open port: the link is up, whatever the job will give.
         TCallEvent::Post(this, [this, answered] {
-            state_.Open = true;
+            SetOpen(true);
             answering_ = answered;
             emit AnsweringChanged(answered);
         });
@@ -180,8 +173,15 @@ bool TLinkThread::event(QEvent *event) {
     return TCallEvent::Run(event) || QObject::event(event);
 }
 
+void TLinkThread::SetOpen(bool open) {
+    if (state_.Open == open)
+        return;
+    state_.Open = open;
+    emit OpenChanged();
+}
+
 void TLinkThread::Delivered(const TLinkState &state, const std::function<void()> &deliver) {
-    state_ = state;
+    state_.LastResult = state.LastResult;
     --outstanding_;
     // The idle signal follows the result even when handling the result raises.
     struct IdleOnExit {
@@ -191,6 +191,7 @@ void TLinkThread::Delivered(const TLinkState &state, const std::function<void()>
                 emit link->FellIdle();
         }
     } idle{this};
+    SetOpen(state.Open);
     deliver();
 }
 

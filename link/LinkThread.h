@@ -33,9 +33,10 @@ struct TLinkState {
     bool LastResult = false;
 };
 
-// The port, the command protocol and the link's own copy of the slots it sends, used on the link
-// thread only. Every exchange is the protocol's, so the wire is the same as for a caller that
-// blocks (veltrane-ctl).
+// The port and the command protocol, used on the link thread only. The protocol sends the slot
+// values a job carries and tells which of them the generator acknowledged; the register cache is
+// the owner's alone. Every exchange is the protocol's, so the wire is the same as for a caller
+// that blocks (veltrane-ctl).
 class TLinkCore {
 public:
     explicit TLinkCore(LinkPort &port);
@@ -53,7 +54,7 @@ public:
         return ::ReadConfigWord(port_, address);
     }
 
-    TLinkState State() const { return {port_.IsPortOpen(), cache_.LastResult()}; }
+    TLinkState State() const { return {port_.IsPortOpen(), protocol_.LastResult()}; }
     // Why the port is not open after a connect; NoError when it is.
     QSerialPort::SerialPortError OpenError() const {
         return port_.IsPortOpen() ? QSerialPort::NoError : port_.OpenError();
@@ -61,17 +62,19 @@ public:
     CommandProtocol &Protocol() { return protocol_; }
 
 private:
-    template <typename Send> TSendResult Run(const QList<TSlotValue> &batch, Send send);
+    // A send with the rule it broke, if any, caught: it is raised on the owner's thread.
+    template <typename Send> TSendResult Run(Send send);
 
     LinkPort &port_;
-    RegisterCache cache_;
-    CommandProtocol protocol_{port_, cache_};
+    CommandProtocol protocol_{port_};
 };
 
 // The thread every exchange with the generator runs on, so that the window never waits for it.
 // Jobs run one at a time in the order they were given; each reports its result, and the state
 // of the link after it, back on the owner's thread through a queued call. Nothing else is shared:
-// a job carries copies of the values it sends.
+// a job carries copies of the values it sends. The state reported is kept here once, on the
+// owner's thread, for the link's owner to read; the thread sleeps between jobs, woken only by a
+// job or by the port.
 class TLinkThread : public QObject {
     Q_OBJECT
 
@@ -120,6 +123,9 @@ public:
 signals:
     // The last job given has finished; its result was delivered before.
     void FellIdle();
+    // The link opened or closed, as a job, a lost port or an attempt on an open port showed;
+    // raised before the result that showed it is delivered.
+    void OpenChanged();
     // The port went away under an open link, outside or inside a job.
     void PortLost();
     void AnsweringChanged(bool answering);
@@ -130,6 +136,7 @@ private:
     // On the link thread: hands state and delivery to the owner's thread.
     void Report(const TLinkState &state, std::function<void()> deliver);
     void Delivered(const TLinkState &state, const std::function<void()> &deliver);
+    void SetOpen(bool open);
     void StartCore(LinkPort *port, int timeout);
 
     QThread thread_;

@@ -5,10 +5,25 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 
+class TCommPortDriver::TBlocking {
+public:
+    explicit TBlocking(TCommPortDriver &driver) : driver_(driver) { ++driver_.blocking_; }
+    ~TBlocking() {
+        --driver_.blocking_;
+        driver_.DropLeftoversLater();
+    }
+    TBlocking(const TBlocking &) = delete;
+    TBlocking &operator=(const TBlocking &) = delete;
+
+private:
+    TCommPortDriver &driver_;
+};
+
 TCommPortDriver::TCommPortDriver(QObject *parent) : QObject(parent) {
-    pollTimer_.setInterval(ComPortPollingDelay);
-    connect(&pollTimer_, &QTimer::timeout, this, &TCommPortDriver::DrainInput);
-    // Errors raised while the message loop reads the port (no receive waiting) arrive here;
+    // Raised by the thread's loop when bytes come with no receive waiting, and from inside a
+    // receive's own wait, where the bytes are the receive's.
+    connect(&port_, &QSerialPort::readyRead, this, &TCommPortDriver::DropUnrequestedInput);
+    // Errors raised while the thread's loop reads the port (no receive waiting) arrive here;
     // queued, so the port is never closed from inside its own notification.
     connect(
         &port_, &QSerialPort::errorOccurred, this, [this] { CloseOnDeviceLoss(); },
@@ -76,12 +91,10 @@ bool TCommPortDriver::OpenPort() {
     port_.clear(QSerialPort::AllDirections);
     openError_ = QSerialPort::NoError;
     openErrorString_.clear();
-    pollTimer_.start();
     return true;
 }
 
 void TCommPortDriver::ClosePort() {
-    pollTimer_.stop();
     if (port_.isOpen())
         port_.close();
     port_.clearError();
@@ -103,9 +116,33 @@ bool TCommPortDriver::CloseOnDeviceLoss() {
     return true;
 }
 
+void TCommPortDriver::DropUnrequestedInput() {
+    if (blocking_ > 0 || !port_.isOpen())
+        return;
+    const qint64 available = port_.bytesAvailable();
+    if (available <= 0)
+        return;
+    port_.readAll();
+    emit InputDropped(available);
+}
+
+void TCommPortDriver::DropLeftoversLater() {
+    if (blocking_ > 0 || leftoverDropPosted_ || !port_.isOpen() || port_.bytesAvailable() <= 0)
+        return;
+    leftoverDropPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            leftoverDropPosted_ = false;
+            DropUnrequestedInput();
+        },
+        Qt::QueuedConnection);
+}
+
 bool TCommPortDriver::SendByte(quint8 b) {
     if (!port_.isOpen())
         return false;
+    const TBlocking blocking(*this);
     if (port_.write(reinterpret_cast<const char *>(&b), 1) != 1) {
         CloseOnDeviceLoss();
         return false;
@@ -120,6 +157,7 @@ bool TCommPortDriver::SendByte(quint8 b) {
 }
 
 bool TCommPortDriver::ReceiveByte(quint8 &b) {
+    const TBlocking blocking(*this);
     const QDeadlineTimer deadline(inputTimeout_);
     while (port_.isOpen()) {
         // A byte that came with an earlier one is already buffered: waiting would miss it.
@@ -144,6 +182,7 @@ bool TCommPortDriver::WaitForInput(const QDeadlineTimer &deadline) {
 }
 
 void TCommPortDriver::DiscardUntilQuiet(int quietMs, int giveUpMs) {
+    const TBlocking blocking(*this);
     const QDeadlineTimer giveUp(giveUpMs);
     QDeadlineTimer quiet(quietMs);
     while (port_.isOpen()) {
@@ -160,9 +199,4 @@ void TCommPortDriver::DiscardUntilQuiet(int quietMs, int giveUpMs) {
             port_.clearError();
         }
     }
-}
-
-void TCommPortDriver::DrainInput() {
-    if (port_.isOpen() && port_.bytesAvailable() > 0)
-        port_.readAll();
 }

@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QTimer>
 
 // The program's serial port: 19200 baud, 8 data bits, 1 stop bit, no parity, no flow control,
-// DTR and RTS on. Blocking byte I/O with input and output time-outs; while no receive waits,
-// input that arrives is drained and dropped every ComPortPollingDelay.
+// DTR and RTS on. Blocking byte I/O with input and output time-outs. Input that arrives while no
+// receive waits for it is dropped as it arrives: the port's readiness and a lost device reach
+// the driver as events of its thread's loop, so an idle port costs no wake-ups.
 class TCommPortDriver : public QObject, public CommPort {
     Q_OBJECT
 
@@ -20,7 +20,6 @@ public:
     static constexpr qint32 ComPortSpeed = 19200;
     static constexpr int DefaultTimeout = 1000;
     static constexpr int ComPortBufSize = 2048;
-    static constexpr int ComPortPollingDelay = 50;
 
     explicit TCommPortDriver(QObject *parent = nullptr);
     ~TCommPortDriver() override;
@@ -54,20 +53,30 @@ public:
 signals:
     // The device went away under an open port (adapter pulled, pty closed).
     void PortLost();
+    // Bytes that came while no receive waited for them (late replies, line noise) were dropped.
+    void InputDropped(qint64 bytes);
 
 private:
+    // Marks a blocking call, inside which the port's own notifications belong to the call.
+    class TBlocking;
+
     // Waits for input until the deadline.
     bool WaitForInput(const QDeadlineTimer &deadline);
     void ApplySettings();
-    void DrainInput();
+    // Drops what has arrived unless a blocking call is under way.
+    void DropUnrequestedInput();
+    // Bytes that came together with a reply outlive the receive that took it: they are dropped
+    // once the thread's loop runs again, unless a receive takes them first.
+    void DropLeftoversLater();
     bool CloseOnDeviceLoss();
 
     QSerialPort port_;
-    QTimer pollTimer_;
     int comPort_ = FirstComPort;
     QString device_;
     int inputTimeout_ = DefaultTimeout;
     int outputTimeout_ = DefaultTimeout;
+    int blocking_ = 0;
+    bool leftoverDropPosted_ = false;
     QSerialPort::SerialPortError openError_ = QSerialPort::NoError;
     QString openErrorString_;
 };

@@ -174,6 +174,109 @@ private slots:
         QVERIFY(!link.model.Register(3));
     }
 
+    // A rule broken further on leaves the slots acknowledged before it without their marks.
+    void sendPendingClearsMarksBeforeARuleBroken() {
+        Link link;
+        link.cache.StoreCommandValue(1, 1001);
+        link.cache.StoreCommandValue(40, 7);
+        QVERIFY_THROWS_EXCEPTION(ERuleViolation, link.protocol.SendPending());
+        QVERIFY(!link.cache.IsCommandPending(1));
+        QVERIFY(link.cache.IsCommandPending(40));
+        QCOMPARE(link.model.Register(1), std::optional<qint32>(1001));
+    }
+
+    // Without a cache the protocol sends the slot values it is handed, in their order, and tells
+    // which of them the generator took: those before the first failure, also when a later one
+    // breaks a rule. The closed port and the last-result flag follow the sends from a cache.
+    void batchTellsAcknowledged_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QList<int>>("batch"); // each command with the value 1000 + command
+        QTest::addColumn<int>("silenced");     // a command the generator never answers, or -1
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QList<int>>("acknowledged");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("lastResult"); // the flag was false before
+        QTest::addColumn<bool>("violation");
+        const QList<int> batch{18, 1, 5};
+        const QByteArray f18 = Bytes({0x12, 0x03, 0xFA, 0xEB});
+        const QByteArray f1 = Bytes({0x01, 0x00, 0x00, 0x03, 0xE9, 0xEB});
+        const QByteArray f5 = Bytes({0x05, 0x03, 0xED, 0xEB});
+        for (const QString operation : {"SendPending", "SendAll"}) {
+            const QByteArray op = operation.toLatin1() + ", ";
+            QTest::newRow(op + "all taken") << operation << true << batch << -1 << f18 + f1 + f5
+                                            << batch << true << true << false;
+            QTest::newRow(op + "second unanswered")
+                << operation << true << batch << 1 << f18 + Bytes({0x01, 0x01, 0x01})
+                << QList<int>{18} << false << false << false;
+            QTest::newRow(op + "first unanswered")
+                << operation << true << batch << 18 << Bytes({0x12, 0x12, 0x12}) << QList<int>{}
+                << false << false << false;
+            // The flag is the acknowledged slot's: the broken rule changes nothing.
+            QTest::newRow(op + "rule broken")
+                << operation << true << QList<int>{18, 40, 5} << -1 << f18 + Bytes({0x28})
+                << QList<int>{18} << false << true << true;
+            QTest::newRow(op + "nothing") << operation << true << QList<int>{} << -1 << QByteArray()
+                                          << QList<int>{} << true << true << false;
+        }
+        QTest::newRow("SendPending, closed")
+            << "SendPending" << false << batch << -1 << QByteArray() << QList<int>{} << true
+            << false << false;
+        QTest::newRow("SendAll, closed") << "SendAll" << false << batch << -1 << QByteArray()
+                                         << QList<int>{} << false << false << false;
+    }
+    void batchTellsAcknowledged() {
+        QFETCH(QString, operation);
+        QFETCH(bool, open);
+        QFETCH(QList<int>, batch);
+        QFETCH(int, silenced);
+        QFETCH(QByteArray, sent);
+        QFETCH(QList<int>, acknowledged);
+        QFETCH(bool, result);
+        QFETCH(bool, lastResult);
+        QFETCH(bool, violation);
+        GeneratorModel model;
+        MemoryPort port{model};
+        port.SetOpen(open);
+        CommandProtocol protocol{port};
+        if (silenced >= 0) {
+            port.ReplyFilter = [&model, silenced](quint8 sent, const QByteArray &reply) {
+                if (sent == quint8(silenced) && reply.startsWith('R')) {
+                    model.Reset();
+                    return QByteArray();
+                }
+                return reply;
+            };
+        }
+        QList<TSlotValue> values;
+        for (int command : batch)
+            values.append({quint8(command), 1000 + command, quint32(command)});
+        QList<TSlotValue> taken;
+        bool outcome = !result;
+        bool raised = false;
+        try {
+            outcome = operation == "SendAll" ? protocol.SendAll(values, taken)
+                                             : protocol.SendPending(values, taken);
+        } catch (const ERuleViolation &e) {
+            QCOMPARE(e.Message(), QString("Unknown command"));
+            raised = true;
+        }
+        QCOMPARE(raised, violation);
+        if (!violation)
+            QCOMPARE(outcome, result);
+        QCOMPARE(port.Sent(), sent);
+        QList<int> takenCommands;
+        for (const TSlotValue &slot : taken) {
+            takenCommands.append(slot.Command);
+            // The slot comes back as it went, generation and all.
+            QCOMPARE(slot.Value, 1000 + slot.Command);
+            QCOMPARE(slot.Generation, quint32(slot.Command));
+            QCOMPARE(model.Register(slot.Command), std::optional<qint32>(slot.Value));
+        }
+        QCOMPARE(takenCommands, acknowledged);
+        QCOMPARE(protocol.LastResult(), lastResult);
+    }
+
     void sendAllKeepsPendingMarks() {
         Link link;
         link.cache.StoreCommandValue(16, 1);

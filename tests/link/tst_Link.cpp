@@ -117,6 +117,34 @@ private slots:
         QCOMPARE(open.port.model.Register(17).value_or(-1), 1);
     }
 
+    // At rest a tick has nothing to send and nothing to change: it leaves the link thread asleep
+    // and answers at once. After a failure that left nothing pending the send still runs, so
+    // the last-result flag comes back to what it makes it.
+    void restingSendWakesNothing() {
+        OpenLink open;
+        QVERIFY(open.link.LastResult());
+        bool done = false;
+        QVERIFY(open.link.SendPending(&open.link, [&done] { done = true; }));
+        QVERIFY(done);
+        QVERIFY(open.link.Idle());
+
+        open.link.Cache().SetCommandValue(2, 5); // valid, never pending
+        open.port.port.ReplyFilter = [](quint8, const QByteArray &) { return QByteArray(); };
+        open.link.SendAll();
+        QVERIFY(WaitIdle(open.link));
+        QVERIFY(!open.link.LastResult());
+        QVERIFY(open.link.Cache().PendingSlots().isEmpty());
+        open.port.port.ReplyFilter = nullptr;
+        open.port.port.ClearLog();
+        done = false;
+        QVERIFY(open.link.SendPending(&open.link, [&done] { done = true; }));
+        QVERIFY(!open.link.Idle());
+        QVERIFY(WaitIdle(open.link));
+        QVERIFY(done);
+        QVERIFY(open.link.LastResult());
+        QVERIFY(open.port.port.Sent().isEmpty());
+    }
+
     // A port that closes under an exchange, by no request of the owner's, is looked for again;
     // once back, the generator gets every setting again.
     void lostPortLookedForAgain() {

@@ -95,10 +95,33 @@ private slots:
         quint8 b = 0;
         QVERIFY(!driver.ReceiveByte(b));
 
-        // A late reply that comes while nobody receives is dropped by the polling.
+        // A late reply that comes while nobody receives is dropped as it arrives.
+        QSignalSpy dropped(&driver, &TCommPortDriver::InputDropped);
         QVERIFY(pty.Write("!late"));
-        QTest::qWait(3 * TCommPortDriver::ComPortPollingDelay);
+        QVERIFY(dropped.wait(2000));
         QVERIFY(!driver.ReceiveByte(b));
+    }
+
+    // Bytes that came with a reply stay for the receives of the same exchange, which follow
+    // without the loop running; once the loop runs again nobody waits for them.
+    void leftoversDroppedOnceTheLoopRuns() {
+        TestPty pty;
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        driver.SetInputTimeout(200);
+        QVERIFY(driver.OpenPort());
+        QSignalSpy dropped(&driver, &TCommPortDriver::InputDropped);
+        QVERIFY(pty.Write("R!L?"));
+        quint8 b = 0;
+        for (const char expected : {'R', '!', 'L'}) {
+            QVERIFY(driver.ReceiveByte(b));
+            QCOMPARE(char(b), expected);
+        }
+        QVERIFY(dropped.isEmpty());
+        QVERIFY(dropped.wait(2000));
+        driver.SetInputTimeout(30);
+        QVERIFY(!driver.ReceiveByte(b));
+        QCOMPARE(dropped.count(), 1);
     }
 
 #ifdef Q_OS_LINUX
@@ -181,6 +204,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!driver.IsPortOpen(), 2000);
         QCOMPARE(lost.count(), 1);
         QVERIFY(!driver.SendByte(0x01));
+    }
+
+    // A device that goes away while no exchange runs is noticed as it goes, not by the next one.
+    void deviceVanishingWhileIdle() {
+        TestPty pty;
+        TCommPortDriver driver;
+        driver.SetComPortDevice(pty.SlavePath());
+        QVERIFY(driver.OpenPort());
+        QSignalSpy lost(&driver, &TCommPortDriver::PortLost);
+        pty.CloseMaster();
+        QVERIFY(lost.wait(2000));
+        QVERIFY(!driver.IsPortOpen());
+        QCOMPARE(lost.count(), 1);
     }
 };
 
