@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopeGuard>
 
 #if defined(__SANITIZE_THREAD__)
 #define VELTRANE_THREAD_SANITIZER 1
@@ -184,13 +185,10 @@ void TLinkThread::Delivered(const TLinkState &state, const std::function<void()>
     state_.LastResult = state.LastResult;
     --outstanding_;
     // The idle signal follows the result even when handling the result raises.
-    struct IdleOnExit {
-        TLinkThread *link;
-        ~IdleOnExit() {
-            if (link->outstanding_ == 0)
-                emit link->FellIdle();
-        }
-    } idle{this};
+    const auto idle = qScopeGuard([this] {
+        if (outstanding_ == 0)
+            emit FellIdle();
+    });
     SetOpen(state.Open);
     deliver();
 }
