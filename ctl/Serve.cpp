@@ -1,6 +1,7 @@
 #include "ctl/Serve.h"
 
 #include "ctl/Session.h"
+#include "lan/HttpAnnouncement.h"
 #include "link/Link.h"
 #include "link/SetupRecord.h"
 #include "model/PanelModel.h"
@@ -17,6 +18,8 @@
 namespace {
 
 const QString MainSection = QStringLiteral("Main");
+const QString RemoteSection = QStringLiteral("Remote");
+const QString HttpPortKey = QStringLiteral("HttpPort");
 // The panel's tick, which sends what is pending while the link is up.
 constexpr int TickInterval = 200;
 
@@ -53,7 +56,8 @@ std::pair<bool, QSerialPort::SerialPortError> Connect(TLink &link, const TLinkTa
 } // namespace
 
 TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
-                                         const std::optional<QString> &remote) {
+                                         const std::optional<QString> &remote,
+                                         const std::optional<QString> &http) {
     TServeRequest request;
     request.Port = TScpiServer::DefaultPort;
     if (listen) {
@@ -72,6 +76,19 @@ TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
                 QStringLiteral("--remote takes a port from 0 (any free one) to 65535, not \"%1\"")
                     .arg(*remote));
         request.Port = quint16(port);
+    }
+    if (http) {
+        bool ok = false;
+        const uint port = http->toUInt(&ok);
+        if (http->compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+            request.HttpOff = true;
+        else if (!ok || port > 65535)
+            return TParsed<TServeRequest>::Fail(
+                QStringLiteral("--http takes a port from 0 (any free one) to 65535, or off, not "
+                               "\"%1\"")
+                    .arg(*http));
+        else
+            request.HttpPort = quint16(port);
     }
     return Parsed(request);
 }
@@ -108,6 +125,32 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
     }
     out << "listening on " << request.Address.toString() << ':' << server.Port() << Qt::endl;
 
+    // The web pages and the DNS-SD announcement beside the socket.
+    std::optional<THttpAnnouncement> announcement;
+    if (!request.HttpOff) {
+        announcement.emplace(instrument);
+        std::optional<quint16> httpPort = request.HttpPort;
+        const qint32 iniPort =
+            TIniFile(request.IniPath).ReadInteger(RemoteSection, HttpPortKey, -1);
+        if (!httpPort && iniPort >= 0 && iniPort <= 65535)
+            httpPort = quint16(iniPort);
+        instrument.Changed = [&announcement] { announcement->InstrumentChanged(); };
+        QObject::connect(&link, &TLink::AnsweringChanged, &*announcement,
+                         &THttpAnnouncement::SetAnswering);
+        announcement->SetAnswering(link.Answering());
+        TServedFaces served;
+        served.RawPort = server.Port();
+        served.Address = request.Address;
+        if (!announcement->Start(served, httpPort)) {
+            err << ProgramName << ": cannot serve web pages on " << request.Address.toString()
+                << " port " << *httpPort << ": " << announcement->ErrorString() << Qt::endl;
+            return esLinkFailed;
+        }
+        out << announcement->HttpLine() << Qt::endl << announcement->DnssdLine() << Qt::endl;
+        QObject::connect(&*announcement, &THttpAnnouncement::DnssdChanged, &*announcement,
+                         [&announcement, &out] { out << announcement->DnssdLine() << Qt::endl; });
+    }
+
     QTimer tick;
     tick.setInterval(TickInterval);
     QObject::connect(&tick, &QTimer::timeout, &link, [&link] { link.SendPending(); });
@@ -115,7 +158,9 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
     WaitUnlessTerminated(-1);
     tick.stop();
 
-    // No client changes anything while the link is left.
+    // No client changes anything while the link is left; the announcement goes first.
+    if (announcement)
+        announcement->Stop();
     server.Close();
     const QString violation = link.Finish();
     if (!violation.isEmpty()) {

@@ -18,6 +18,9 @@ struct TServeRequest {
     QHostAddress Address{QHostAddress::LocalHost};
     // 0 takes a free port, which the line on standard output names.
     quint16 Port = 0;
+    // The web pages' port; none for the INI file's, or 80. Off serves no pages.
+    std::optional<quint16> HttpPort;
+    bool HttpOff = false;
     // Where the last state and the memories are read and *SAV writes.
     QString IniPath;
     int Timeout = 0;
@@ -26,7 +29,8 @@ struct TServeRequest {
 // The listen address and port of --listen and --remote; the defaults are this machine only and
 // the port SCPI instruments use.
 TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
-                                         const std::optional<QString> &remote);
+                                         const std::optional<QString> &remote,
+                                         const std::optional<QString> &http = {});
 
 // Serves until stop's signal: returns the exit status. Prints one line to out once clients can
 // connect: "listening on ADDRESS:PORT".
