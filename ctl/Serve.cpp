@@ -135,9 +135,12 @@ int Serve(const TServeRequest &request, QTextStream &out, QTextStream &err) {
         if (!httpPort && iniPort >= 0 && iniPort <= 65535)
             httpPort = quint16(iniPort);
         instrument.Changed = [&announcement] { announcement->InstrumentChanged(); };
-        QObject::connect(&link, &TLink::AnsweringChanged, &*announcement,
-                         &THttpAnnouncement::SetAnswering);
-        announcement->SetAnswering(link.Answering());
+        const auto showAnswering = [&link, &announcement] {
+            announcement->SetAnswering(link.IsConnected() && link.Answering());
+        };
+        QObject::connect(&link, &TLink::AnsweringChanged, &*announcement, showAnswering);
+        QObject::connect(&link, &TLink::Changed, &*announcement, showAnswering);
+        showAnswering();
         TServedFaces served;
         served.RawPort = server.Port();
         served.Address = request.Address;

@@ -201,6 +201,7 @@ void TMainForm::ShowModel() {
     ShowDisplay(0);
     ShowDisplay(1);
     ShowKeypad();
+    emit ModelShown();
 }
 
 void TMainForm::ShowKeypad() {
@@ -219,6 +220,7 @@ void TMainForm::ShowDisplay(int display) {
     widget->SetDecimalPoint(state.DecimalPoint);
     widget->SetNeededDigits(state.NeededDigits);
     widget->SetSymbols(state.Symbols);
+    emit ModelShown();
 }
 
 void TMainForm::ShowParameter(int Index) {

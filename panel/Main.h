@@ -85,6 +85,8 @@ public:
 signals:
     // The activation sequence has run (or stopped at a broken rule): the panel shows its state.
     void StateShown();
+    // The displays or the LEDs show a change.
+    void ModelShown();
 
 public slots:
     void Timer1Timer();

@@ -8,4 +8,13 @@ TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOption
     MainForm.SetWindows({&ConnectionForm, &DataForm, &AboutBox, &SpeedForm, &RemoteForm});
     QObject::connect(&MainForm, &TMainForm::StateShown, &RemoteForm,
                      [this] { RemoteForm.Start(); });
+    // Open status pages follow the panel, whoever changed it.
+    QObject::connect(&MainForm, &TMainForm::ModelShown, &RemoteForm,
+                     &TRemoteForm::InstrumentChanged);
+    const auto showAnswering = [this] {
+        RemoteForm.SetAnswering(ConnectionForm.IsConnected() && ConnectionForm.Answering());
+    };
+    QObject::connect(&ConnectionForm, &TConnectionForm::AnsweringChanged, &RemoteForm,
+                     showAnswering);
+    QObject::connect(&ConnectionForm, &TConnectionForm::LinkChanged, &RemoteForm, showAnswering);
 }

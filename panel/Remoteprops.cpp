@@ -11,6 +11,7 @@ const QString RemoteSection = QStringLiteral("Remote");
 const QString EnabledKey = QStringLiteral("Enabled");
 const QString PortKey = QStringLiteral("Port");
 const QString AddressKey = QStringLiteral("Address");
+const QString HttpPortKey = QStringLiteral("HttpPort");
 
 constexpr int LowestPort = 1;
 constexpr int HighestPort = 65535;
@@ -24,6 +25,9 @@ TRemoteSettings ReadRemoteSettings(const TIniFile &ini) {
     if (port >= LowestPort && port <= HighestPort)
         settings.Port = port;
     settings.Address = ini.ReadString(RemoteSection, AddressKey, settings.Address).trimmed();
+    const qint32 httpPort = ini.ReadInteger(RemoteSection, HttpPortKey, -1);
+    if (httpPort >= 0 && httpPort <= HighestPort)
+        settings.HttpPort = httpPort;
     return settings;
 }
 
@@ -31,16 +35,19 @@ void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings) {
     ini.WriteBool(RemoteSection, EnabledKey, settings.Enabled);
     ini.WriteInteger(RemoteSection, PortKey, settings.Port);
     ini.WriteString(RemoteSection, AddressKey, settings.Address);
+    if (settings.HttpPort)
+        ini.WriteInteger(RemoteSection, HttpPortKey, *settings.HttpPort);
 }
 
 TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
                          const TRemoteOptions &options, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TRemoteForm>()), iniFileName_(iniFileName),
-      server_(instrument) {
+      server_(instrument), announcement_(instrument) {
     ui_->setupUi(this);
     ui_->PortBox->setRange(LowestPort, HighestPort);
     connect(ui_->AddressBox, &QLineEdit::textChanged, this, &TRemoteForm::ShowAddressNote);
     connect(&server_, &TScpiServer::ClientCountChanged, this, &TRemoteForm::ClientCountChanged);
+    connect(&announcement_, &THttpAnnouncement::DnssdChanged, this, &TRemoteForm::ShowAnnouncement);
     settings_ = ReadRemoteSettings(TIniFile(iniFileName_));
     if (options.Enable)
         settings_.Enabled = true;
@@ -71,10 +78,15 @@ bool TRemoteForm::Listen(const TRemoteSettings &settings) {
         return false;
     // Clients of a server that goes on as it was stay connected.
     if (server_.IsListening() && server_.Port() == settings.Port &&
-        TScpiServer::ListenAddress(settings_.Address) == address)
+        TScpiServer::ListenAddress(settings_.Address) == address) {
+        if (!announcement_.IsServing() || settings.HttpPort != settings_.HttpPort)
+            StartAnnouncement(*address, settings);
         return true;
-    if (server_.Listen(*address, quint16(settings.Port)))
+    }
+    if (server_.Listen(*address, quint16(settings.Port))) {
+        StartAnnouncement(*address, settings);
         return true;
+    }
     ShowMessage(QStringLiteral("Remote control cannot listen on %1 port %2: %3")
                     .arg(settings.Address)
                     .arg(settings.Port)
@@ -83,8 +95,31 @@ bool TRemoteForm::Listen(const TRemoteSettings &settings) {
     return false;
 }
 
+void TRemoteForm::StartAnnouncement(const QHostAddress &address, const TRemoteSettings &settings) {
+    TServedFaces served = announcement_.Served();
+    served.RawPort = server_.Port();
+    served.Address = address;
+    std::optional<quint16> httpPort;
+    if (settings.HttpPort)
+        httpPort = quint16(*settings.HttpPort);
+    // The pages and their announcement are a convenience: without them the socket still serves,
+    // and the dialog says what is missing.
+    announcement_.Start(served, httpPort);
+    ShowAnnouncement();
+}
+
+void TRemoteForm::ShowAnnouncement() {
+    QString text;
+    if (announcement_.IsServing())
+        text = announcement_.HttpLine() + u'\n' + announcement_.DnssdLine();
+    else if (!announcement_.ErrorString().isEmpty())
+        text = QStringLiteral("web pages: not served, %1").arg(announcement_.ErrorString());
+    ui_->AnnounceNote->setText(text);
+}
+
 TRemoteSettings TRemoteForm::Shown() const {
-    return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed()};
+    return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed(),
+            settings_.HttpPort};
 }
 
 void TRemoteForm::Show(const TRemoteSettings &settings) {
@@ -119,6 +154,8 @@ void TRemoteForm::accept() {
         if (!Listen(wanted))
             return;
     } else {
+        announcement_.Stop();
+        ShowAnnouncement();
         server_.Close();
     }
     settings_ = wanted;

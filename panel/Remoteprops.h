@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lan/HttpAnnouncement.h"
 #include "scpi/ScpiServer.h"
 
 #include <QDialog>
@@ -20,6 +21,8 @@ struct TRemoteSettings {
     bool Enabled = false;
     int Port = TScpiServer::DefaultPort;
     QString Address = QStringLiteral("127.0.0.1");
+    // The web pages' port (key HttpPort); without it 80 where the program may have it.
+    std::optional<int> HttpPort;
 
     bool operator==(const TRemoteSettings &) const = default;
 };
@@ -49,6 +52,8 @@ public:
     // port cannot be had.
     bool Start();
     const TScpiServer &Server() const { return server_; }
+    // The web pages and the DNS-SD announcement, served while the socket is.
+    THttpAnnouncement &Announcement() { return announcement_; }
 
     // The choices the dialog's controls hold.
     TRemoteSettings Shown() const;
@@ -59,6 +64,9 @@ signals:
     void ClientCountChanged(int count);
 
 public slots:
+    // What the panel shows changed, or whether the generator answers: open pages hear of it.
+    void InstrumentChanged() { announcement_.InstrumentChanged(); }
+    void SetAnswering(bool answering) { announcement_.SetAnswering(answering); }
     // Applies the shown choices and keeps them in the file; the dialog stays open while the
     // address or the port cannot be had.
     void accept() override;
@@ -71,9 +79,12 @@ private:
     std::optional<QHostAddress> AddressOf(const TRemoteSettings &settings);
     bool Listen(const TRemoteSettings &settings);
     void ShowAddressNote();
+    void StartAnnouncement(const QHostAddress &address, const TRemoteSettings &settings);
+    void ShowAnnouncement();
 
     std::unique_ptr<Ui::TRemoteForm> ui_;
     QString iniFileName_;
     TRemoteSettings settings_;
     TScpiServer server_;
+    THttpAnnouncement announcement_;
 };

@@ -89,6 +89,25 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "dpkg -x ${deb}: exit ${result}")
 endif()
 expect_installed(${root}/usr)
+# The service's settings are the administrator's: in /etc, kept by dpkg as a conffile.
+foreach(path ${configuration_files})
+    if(NOT EXISTS ${root}/${path})
+        message(SEND_ERROR "not in the package: /${path}")
+    endif()
+endforeach()
+execute_process(COMMAND dpkg-deb --ctrl-tarfile ${deb} COMMAND tar -xO ./conffiles
+                OUTPUT_VARIABLE conffiles RESULT_VARIABLE result)
+if(NOT conffiles STREQUAL "/etc/default/veltrane-serve\n")
+    message(SEND_ERROR "conffiles of the package: \"${conffiles}\"")
+endif()
+# The unit as the package installs it, checked offline by systemd itself.
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE)
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --root=${root}
+                            ${root}/usr/lib/systemd/system/veltrane-serve@.service
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    message(STATUS "systemd-analyze verify:\n${output}")
+endif()
 find_program(APPSTREAMCLI appstreamcli REQUIRED)
 expect_accepted(${root}/usr/share/metainfo/io.github.veltrane.panel.metainfo.xml
                 COMMAND ${APPSTREAMCLI} validate --no-net)
