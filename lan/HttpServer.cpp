@@ -159,6 +159,7 @@ private:
             response = Failure(404);
         }
         Respond(response, head);
+        emit server_->Answered(path, response.Status);
     }
 
     void Stream(bool head) {

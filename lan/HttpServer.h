@@ -1,7 +1,8 @@
 #pragma once
 
 // The instrument's web face: the identification document at /lxi/identification, a status page
-// for a person at /, its data at /status.json and its live reports at /events. Read-only: no
+// for a person at /, its data at /status.json, and each change as a server-sent event at
+// /events for scripts that would rather hear of it than ask. Read-only: no
 // request changes anything. It runs on the event loop of the thread that owns it and never
 // blocks it; each connection is bounded in what it may send, how long it may take to send it,
 // and how many there may be, so a bad client reaches no further than its own connection.
@@ -57,8 +58,10 @@ public slots:
     void InstrumentChanged();
 
 signals:
-    // A page began or stopped listening for reports.
+    // A client began or stopped listening for reports.
     void EventStreamsChanged(int count);
+    // A request was answered, with this status.
+    void Answered(const QByteArray &path, int status);
 
 private:
     class TConnection;

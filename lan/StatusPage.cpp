@@ -90,33 +90,27 @@ std::vector<TRow> Rows(const TStatusView &view) {
     return rows;
 }
 
-// The page's own script: it takes each report from /events and puts its texts into the rows,
-// as text, never as markup.
+// The page's own script: it reads /status.json once a second and puts its texts into the rows,
+// as text, never as markup. A page that has lost the instrument says so and goes on asking.
 const char *const PageScript = R"(
 (function () {
+  var live = document.getElementById('live');
   function show(status) {
     var texts = status.texts || {};
     Object.keys(texts).forEach(function (key) {
       var cell = document.getElementById('v-' + key);
-      if (cell) cell.textContent = texts[key];
+      if (cell && cell.textContent !== texts[key]) cell.textContent = texts[key];
     });
-    var live = document.getElementById('live');
-    if (live) live.textContent = 'live';
+    live.textContent = 'live';
   }
   function poll() {
-    fetch('/status.json', {cache: 'no-store'}).then(function (r) { return r.json(); })
-      .then(show).catch(function () {}).finally(function () { setTimeout(poll, 2000); });
+    fetch('/status.json', {cache: 'no-store'})
+      .then(function (r) { if (!r.ok) throw r.status; return r.json(); })
+      .then(show)
+      .catch(function () { live.textContent = 'no answer'; })
+      .finally(function () { setTimeout(poll, 1000); });
   }
-  if (window.EventSource) {
-    var events = new EventSource('/events');
-    events.onmessage = function (e) { show(JSON.parse(e.data)); };
-    events.onerror = function () {
-      var live = document.getElementById('live');
-      if (live) live.textContent = 'reconnecting';
-    };
-  } else {
-    poll();
-  }
+  poll();
 })();
 )";
 

@@ -28,5 +28,5 @@ QString FunctionName(int function);
 
 // /status.json: every field as text the page shows, and the numbers in the panel's own steps.
 QByteArray StatusJson(const TStatusView &view);
-// /: the page, filled in as it stands, and kept current by the events at /events.
+// /: the page, filled in as it stands, which keeps itself current from /status.json.
 QByteArray StatusPageHtml(const TStatusView &view);
