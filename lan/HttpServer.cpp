@@ -5,6 +5,13 @@
 #include <QCryptographicHash>
 #include <QTcpSocket>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#define SHUT_WR SD_SEND
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 struct TResponse {
@@ -76,12 +83,17 @@ public:
         socket_->setParent(this);
         socket_->setReadBufferSize(MaxRequestBytes);
         deadline_.setSingleShot(true);
-        connect(&deadline_, &QTimer::timeout, this, [this] { Respond(Failure(408), false); });
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            if (closing_)
+                socket_->abort();
+            else
+                Respond(Failure(408), false);
+        });
         deadline_.start(server_->requestTimeout_);
         connect(socket_, &QTcpSocket::readyRead, this, [this] { ReadInput(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
             if (closing_ && socket_->bytesToWrite() == 0)
-                socket_->disconnectFromHost();
+                Linger();
         });
         connect(socket_, &QTcpSocket::disconnected, this, [this] { server_->Drop(this); });
         ReadInput();
@@ -103,10 +115,9 @@ public:
 
 private:
     void ReadInput() {
-        if (closing_)
-            return;
-        if (streaming_) {
-            // Nothing more is asked on a stream; what a client sends there is let go.
+        if (closing_ || streaming_) {
+            // Nothing more is asked once answered, nor on a stream: what a client sends there is
+            // let go.
             socket_->readAll();
             return;
         }
@@ -189,8 +200,22 @@ private:
     void Finish() {
         closing_ = true;
         if (socket_->bytesToWrite() == 0)
-            socket_->disconnectFromHost();
+            Linger();
     }
+
+    // The response is out: the sending side closes, and what the client still sends is read and
+    // dropped until it closes too, for a little while. Closing at once with its input unread
+    // would reset the connection, and a client still sending could lose the response.
+    void Linger() {
+        if (lingering_)
+            return;
+        lingering_ = true;
+        ::shutdown(socket_->socketDescriptor(), SHUT_WR);
+        socket_->readAll();
+        deadline_.start(LingerTime);
+    }
+
+    static constexpr int LingerTime = 2000;
 
     // The host the client reached, as its addresses name it.
     QString Host() const {
@@ -209,6 +234,7 @@ private:
     QTimer deadline_;
     QByteArray request_;
     bool closing_ = false;
+    bool lingering_ = false;
     bool streaming_ = false;
 };
 

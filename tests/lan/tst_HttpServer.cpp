@@ -113,13 +113,20 @@ private slots:
         QVERIFY(client.Closed());
     }
 
-    // A client that never finishes its request is let go after the time-out; meanwhile others
-    // are answered.
+    // A client that never finishes its request is let go after the time-out; meanwhile the
+    // pages and the raw SCPI socket on the same loop answer others, also beside a flood.
     void slowClientIsDropped() {
+        TScpiServer scpi(*instrument_);
+        QVERIFY(scpi.Listen(QHostAddress(QHostAddress::LocalHost), 0));
         server_->SetRequestTimeout(300);
         THttpClient slow(server_->Port());
         slow.Write("GET / HTTP/1.1\r\nHost: x\r\n");
+        THttpClient flood(server_->Port());
+        flood.Write("GET / HTTP/1.1\r\nX: " + QByteArray(64 * 1024, 'z'));
         QCOMPARE(StatusOf(Request("GET /status.json HTTP/1.1\r\n\r\n")), 200);
+        TClient client(scpi.Port());
+        QCOMPARE(client.Ask("*IDN?"), QByteArray("Veltrane,AD985x front panel,0,1.2.3.4"));
+        QCOMPARE(StatusOf(flood.ReadAll()), 431);
         QCOMPARE(StatusOf(slow.ReadAll()), 408);
         QVERIFY(slow.Closed());
     }
