@@ -9,6 +9,7 @@
 #include "tests/common/PanelIni.h"
 #include "tests/common/TestRegistry.h"
 
+#include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,37 @@ private slots:
         panel.Form().accept();
         QVERIFY(!panel.Server().IsListening());
         QCOMPARE(panel.Stored(), off);
+        QVERIFY(panel.messages.texts.isEmpty());
+    }
+
+    // The web pages go with remote control, on the port the INI file names, and the dialog says
+    // where they are and why nothing is announced on this computer's own address.
+    void webPagesFollowRemoteControl() {
+        const TRemoteSettings stored{false, FreePort(), QStringLiteral("127.0.0.1"), 0};
+        TPanel panel(&stored);
+        THttpAnnouncement &announcement = panel.Form().Announcement();
+        QVERIFY(!announcement.Http().IsListening());
+
+        TRemoteSettings on = stored;
+        on.Enabled = true;
+        panel.Form().Show(on);
+        panel.Form().accept();
+        QVERIFY(announcement.Http().IsListening());
+        QVERIFY(announcement.Http().Port() != 0);
+        QCOMPARE(announcement.Served().RawPort, panel.Server().Port());
+        const QLabel *note = panel.Form().findChild<QLabel *>(QStringLiteral("AnnounceNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(),
+                 QStringLiteral("web pages on 127.0.0.1 port %1\nDNS-SD: not announced, the listen "
+                                "address is this computer only")
+                     .arg(announcement.Http().Port()));
+        QCOMPARE(panel.Stored(), on);
+
+        TRemoteSettings off = on;
+        off.Enabled = false;
+        panel.Form().Show(off);
+        panel.Form().accept();
+        QVERIFY(!announcement.Http().IsListening());
         QVERIFY(panel.messages.texts.isEmpty());
     }
 
