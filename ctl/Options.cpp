@@ -124,7 +124,7 @@ QString HelpText() {
         "                      only; any other lets whoever reaches it drive the generator)",
         "  --http PORT|off     serve: the port of the web pages (default: key HttpPort of section",
         "                      \"Remote\" in the INI file, else 80 where it may be had; 0 takes a",
-        "                      free one)",
+        "                      free one; off: no pages and no DNS-SD announcement)",
         "  --dry-run           print the frames that would go out, in hex, one a line; opens no",
         "                      port",
         QStringLiteral("  --timeout MS        wait this long for each reply byte (default %1)")

@@ -22,7 +22,7 @@ struct TRemoteSettings {
     int Port = TScpiServer::DefaultPort;
     QString Address = QStringLiteral("127.0.0.1");
     // The web pages' port (key HttpPort); without it 80 where the program may have it.
-    std::optional<int> HttpPort;
+    std::optional<int> HttpPort = std::nullopt;
 
     bool operator==(const TRemoteSettings &) const = default;
 };
