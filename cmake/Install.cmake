@@ -45,6 +45,12 @@ if(linux_desktop)
     # udev reads its rules from lib/ below the prefix /usr, whatever the machine's libdir.
     install(FILES ${PROJECT_SOURCE_DIR}/dist/udev/99-veltrane-latency.rules
             DESTINATION lib/udev/rules.d)
+    # veltrane-ctl serve as a system service, and the addresses it serves, which the
+    # administrator sets (a conffile in the package: cmake/DebianConffiles.cmake moves it to /etc).
+    install(FILES ${PROJECT_SOURCE_DIR}/dist/systemd/veltrane-serve@.service
+            DESTINATION lib/systemd/system)
+    install(FILES ${PROJECT_SOURCE_DIR}/dist/systemd/veltrane-serve.default
+            DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/default RENAME veltrane-serve)
     install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/copyright
                   ${PROJECT_SOURCE_DIR}/dist/debian/README.Debian
                   ${PROJECT_BINARY_DIR}/dist/changelog.gz

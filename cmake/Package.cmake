@@ -31,4 +31,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core, rpcbind")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The service's settings belong to the administrator: /etc/default/veltrane-serve, kept by dpkg
+# as a conffile across upgrades.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianConffiles.cmake)
+configure_file(${PROJECT_SOURCE_DIR}/dist/debian/conffiles ${PROJECT_BINARY_DIR}/dist/conffiles
+               COPYONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/dist/conffiles)
+
 include(CPack)

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QStringList ValueOptions = {"--port", "--ini", "--timeout", "--remote", "--listen"};
+const QStringList ValueOptions = {"--port", "--ini", "--timeout", "--remote", "--listen", "--http"};
 
 // An option that names one thing stands once.
 TParsed<TOptions> SetOnce(TOptions options, std::optional<QString> TOptions::*option,
@@ -23,6 +23,8 @@ TParsed<TOptions> Apply(TOptions options, const QString &name, const QString &va
         return SetOnce(options, &TOptions::Remote, name, value);
     if (name == QStringLiteral("--listen"))
         return SetOnce(options, &TOptions::Listen, name, value);
+    if (name == QStringLiteral("--http"))
+        return SetOnce(options, &TOptions::Http, name, value);
     if (name == QStringLiteral("--ini")) {
         if (value.isEmpty())
             return TParsed<TOptions>::Fail(QStringLiteral("--ini needs a FILE"));
@@ -126,6 +128,9 @@ QString HelpText() {
         "  --listen ADDR       serve: the address to listen on (default 127.0.0.1, this computer",
         "                      only; any other lets whoever reaches it drive the generator)",
         "  --no-vxi11          serve: the raw socket only, without VXI-11 (VISA INSTR addresses)",
+        "  --http PORT|off     serve: the port of the web pages (default: key HttpPort of section",
+        "                      \"Remote\" in the INI file, else 80 where it may be had; 0 takes a",
+        "                      free one; off: no pages and no DNS-SD announcement)",
         "  --dry-run           print the frames that would go out, in hex, one a line; opens no",
         "                      port",
         QStringLiteral("  --timeout MS        wait this long for each reply byte (default %1)")

@@ -15,6 +15,7 @@ struct TOptions {
     // serve's listen address and port, as given.
     std::optional<QString> Listen;
     std::optional<QString> Remote;
+    std::optional<QString> Http;
     // The panel's INI file when empty.
     QString Ini;
     bool DryRun = false;

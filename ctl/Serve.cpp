@@ -1,6 +1,7 @@
 #include "ctl/Serve.h"
 
 #include "ctl/Session.h"
+#include "lan/HttpAnnouncement.h"
 #include "lan/Vxi11Server.h"
 #include "model/Instrument.h"
 #include "platform/IniFiles.h"
@@ -12,6 +13,9 @@
 #include <QEventLoop>
 
 namespace {
+
+const QString RemoteSection = QStringLiteral("Remote");
+const QString HttpPortKey = QStringLiteral("HttpPort");
 
 // The enter handshake's result and why the port did not open, waited for on the event loop.
 std::pair<bool, QSerialPort::SerialPortError> Connect(TLink &link, const TLinkTarget &target) {
@@ -54,7 +58,8 @@ bool StartVxi11(TVxi11Server &vxi11, const QHostAddress &address, QTextStream &o
 } // namespace
 
 TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
-                                         const std::optional<QString> &remote) {
+                                         const std::optional<QString> &remote,
+                                         const std::optional<QString> &http) {
     TServeRequest request;
     request.Port = TScpiServer::DefaultPort;
     if (listen) {
@@ -73,6 +78,19 @@ TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
                 QStringLiteral("--remote takes a port from 0 (any free one) to 65535, not \"%1\"")
                     .arg(*remote));
         request.Port = quint16(port);
+    }
+    if (http) {
+        bool ok = false;
+        const uint port = http->toUInt(&ok);
+        if (http->compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+            request.HttpOff = true;
+        else if (!ok || port > 65535)
+            return TParsed<TServeRequest>::Fail(
+                QStringLiteral("--http takes a port from 0 (any free one) to 65535, or off, not "
+                               "\"%1\"")
+                    .arg(*http));
+        else
+            request.HttpPort = quint16(port);
     }
     return Parsed(request);
 }
@@ -130,15 +148,51 @@ int TServer::Start() {
     vxi11_ = std::make_unique<TVxi11Server>(*scpi_);
     if (request_.Vxi11 && !StartVxi11(*vxi11_, request_.Address, out_, err_))
         return esLinkFailed;
+    if (!request_.HttpOff && !StartAnnouncement())
+        return esLinkFailed;
     instrument_->StartTicking();
     return esAcknowledged;
+}
+
+bool TServer::StartAnnouncement() {
+    // The web pages and the DNS-SD announcement beside the sockets, following the instrument.
+    announcement_ = std::make_unique<THttpAnnouncement>(*scpi_);
+    std::optional<quint16> httpPort = request_.HttpPort;
+    const qint32 iniPort = TIniFile(request_.IniPath).ReadInteger(RemoteSection, HttpPortKey, -1);
+    if (!httpPort && iniPort >= 0 && iniPort <= 65535)
+        httpPort = quint16(iniPort);
+    THttpAnnouncement *announcement = announcement_.get();
+    TLink &link = instrument_->Link();
+    QObject::connect(instrument_.get(), &TInstrument::Changed, announcement,
+                     &THttpAnnouncement::InstrumentChanged);
+    const auto showAnswering = [&link, announcement] {
+        announcement->SetAnswering(link.IsConnected() && link.Answering());
+    };
+    QObject::connect(&link, &TLink::AnsweringChanged, announcement, showAnswering);
+    QObject::connect(&link, &TLink::Changed, announcement, showAnswering);
+    showAnswering();
+    TServedFaces served;
+    served.RawPort = server_->Port();
+    served.Vxi11 = vxi11_ && vxi11_->IsListening();
+    served.Address = request_.Address;
+    if (!announcement->Start(served, httpPort)) {
+        err_ << ProgramName << ": cannot serve web pages on " << request_.Address.toString()
+             << " port " << *httpPort << ": " << announcement->ErrorString() << Qt::endl;
+        return false;
+    }
+    out_ << announcement->HttpLine() << Qt::endl << announcement->DnssdLine() << Qt::endl;
+    QObject::connect(announcement, &THttpAnnouncement::DnssdChanged, announcement,
+                     [this, announcement] { out_ << announcement->DnssdLine() << Qt::endl; });
+    return true;
 }
 
 int TServer::Finish() {
     if (finished_)
         return esAcknowledged;
     finished_ = true;
-    // No client changes anything while the link is left.
+    // No client changes anything while the link is left; the announcement goes first.
+    if (announcement_)
+        announcement_->Stop();
     if (server_)
         server_->Close();
     if (vxi11_)

@@ -19,6 +19,9 @@ struct TServeRequest {
     QHostAddress Address{QHostAddress::LocalHost};
     // 0 takes a free port, which the line on standard output names.
     quint16 Port = 0;
+    // The web pages' port; none for the INI file's, or 80. Off serves no pages.
+    std::optional<quint16> HttpPort;
+    bool HttpOff = false;
     // Where the last state and the memories are read and *SAV writes.
     QString IniPath;
     int Timeout = 0;
@@ -29,12 +32,14 @@ struct TServeRequest {
 // The listen address and port of --listen and --remote; the defaults are this machine only and
 // the port SCPI instruments use.
 TParsed<TServeRequest> ParseServeOptions(const std::optional<QString> &listen,
-                                         const std::optional<QString> &remote);
+                                         const std::optional<QString> &remote,
+                                         const std::optional<QString> &http = {});
 
 class TInstrument;
 class TInstrumentScpi;
 class TScpiServer;
 class TVxi11Server;
+class THttpAnnouncement;
 class LinkPort;
 
 // The server as it runs: the instrument with the panel's last state, its link entered, SCPI
@@ -58,6 +63,9 @@ public:
     quint16 Port() const;
 
 private:
+    // False, with the reason printed, when a port given for the pages cannot be had.
+    bool StartAnnouncement();
+
     TServeRequest request_;
     QTextStream &out_;
     QTextStream &err_;
@@ -65,6 +73,7 @@ private:
     std::unique_ptr<TInstrumentScpi> scpi_;
     std::unique_ptr<TScpiServer> server_;
     std::unique_ptr<TVxi11Server> vxi11_;
+    std::unique_ptr<THttpAnnouncement> announcement_;
     bool finished_ = false;
 };
 

@@ -67,7 +67,8 @@ int main(int argc, char **argv) {
             return BadInput(err, QStringLiteral("serve takes options only"));
         if (options->DryRun)
             return BadInput(err, QStringLiteral("serve has no --dry-run"));
-        const TParsed<TServeRequest> parsed = ParseServeOptions(options->Listen, options->Remote);
+        const TParsed<TServeRequest> parsed =
+            ParseServeOptions(options->Listen, options->Remote, options->Http);
         if (!parsed)
             return BadInput(err, parsed.Error);
         if (!target)
@@ -80,8 +81,8 @@ int main(int argc, char **argv) {
         CatchInterrupts();
         return Serve(request, out, err);
     }
-    if (options->Listen || options->Remote)
-        return BadInput(err, QStringLiteral("--remote and --listen belong to serve"));
+    if (options->Listen || options->Remote || options->Http)
+        return BadInput(err, QStringLiteral("--remote, --listen and --http belong to serve"));
     if (options->NoVxi11)
         return BadInput(err, QStringLiteral("--no-vxi11 belongs to serve"));
     const TParsed<std::vector<TStep>> steps = ParseInvocation(options->Words, ini, ReadScript);

@@ -12,6 +12,7 @@ const QString EnabledKey = QStringLiteral("Enabled");
 const QString PortKey = QStringLiteral("Port");
 const QString AddressKey = QStringLiteral("Address");
 const QString Vxi11Key = QStringLiteral("Vxi11");
+const QString HttpPortKey = QStringLiteral("HttpPort");
 
 constexpr int LowestPort = 1;
 constexpr int HighestPort = 65535;
@@ -26,6 +27,9 @@ TRemoteSettings ReadRemoteSettings(const TIniFile &ini) {
         settings.Port = port;
     settings.Address = ini.ReadString(RemoteSection, AddressKey, settings.Address).trimmed();
     settings.Vxi11 = ini.ReadBool(RemoteSection, Vxi11Key, settings.Vxi11);
+    const qint32 httpPort = ini.ReadInteger(RemoteSection, HttpPortKey, -1);
+    if (httpPort >= 0 && httpPort <= HighestPort)
+        settings.HttpPort = httpPort;
     return settings;
 }
 
@@ -34,12 +38,14 @@ void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings) {
     ini.WriteInteger(RemoteSection, PortKey, settings.Port);
     ini.WriteString(RemoteSection, AddressKey, settings.Address);
     ini.WriteBool(RemoteSection, Vxi11Key, settings.Vxi11);
+    if (settings.HttpPort)
+        ini.WriteInteger(RemoteSection, HttpPortKey, *settings.HttpPort);
 }
 
 TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
                          const TRemoteOptions &options, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TRemoteForm>()), iniFileName_(iniFileName),
-      server_(instrument), vxi11_(instrument) {
+      server_(instrument), vxi11_(instrument), announcement_(instrument) {
     ui_->setupUi(this);
     ui_->PortBox->setRange(LowestPort, HighestPort);
     connect(ui_->AddressBox, &QLineEdit::textChanged, this, &TRemoteForm::ShowAddressNote);
@@ -49,6 +55,7 @@ TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument
     connect(&server_, &TScpiServer::ClientCountChanged, this, clients);
     connect(&vxi11_, &TVxi11Server::ClientCountChanged, this, clients);
     connect(&vxi11_, &TVxi11Server::DiscoveryChanged, this, &TRemoteForm::ShowVxi11Note);
+    connect(&announcement_, &THttpAnnouncement::DnssdChanged, this, &TRemoteForm::ShowAnnouncement);
     settings_ = ReadRemoteSettings(TIniFile(iniFileName_));
     if (options.Enable)
         settings_.Enabled = true;
@@ -60,7 +67,9 @@ TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument
 TRemoteForm::~TRemoteForm() = default;
 
 void TRemoteForm::Stop() {
+    announcement_.Stop();
     server_.Close();
+    vxi11_.Close();
 }
 
 bool TRemoteForm::Start() {
@@ -82,10 +91,17 @@ bool TRemoteForm::Listen(const TRemoteSettings &settings) {
     if (!address)
         return false;
     // Clients of a server that goes on as it was stay connected.
-    if ((server_.IsListening() && server_.Port() == settings.Port &&
-         TScpiServer::ListenAddress(settings_.Address) == address) ||
-        server_.Listen(*address, quint16(settings.Port))) {
+    if (server_.IsListening() && server_.Port() == settings.Port &&
+        TScpiServer::ListenAddress(settings_.Address) == address) {
         ListenVxi11(settings, *address);
+        if (!announcement_.IsServing() || settings.HttpPort != settings_.HttpPort ||
+            announcement_.Served().Vxi11 != vxi11_.IsListening())
+            StartAnnouncement(*address, settings);
+        return true;
+    }
+    if (server_.Listen(*address, quint16(settings.Port))) {
+        ListenVxi11(settings, *address);
+        StartAnnouncement(*address, settings);
         return true;
     }
     ShowMessage(QStringLiteral("Remote control cannot listen on %1 port %2: %3")
@@ -110,9 +126,32 @@ void TRemoteForm::ListenVxi11(const TRemoteSettings &settings, const QHostAddres
                     this);
 }
 
+void TRemoteForm::StartAnnouncement(const QHostAddress &address, const TRemoteSettings &settings) {
+    TServedFaces served = announcement_.Served();
+    served.RawPort = server_.Port();
+    served.Vxi11 = vxi11_.IsListening();
+    served.Address = address;
+    std::optional<quint16> httpPort;
+    if (settings.HttpPort)
+        httpPort = quint16(*settings.HttpPort);
+    // The pages and their announcement are a convenience: without them the socket still serves,
+    // and the dialog says what is missing.
+    announcement_.Start(served, httpPort);
+    ShowAnnouncement();
+}
+
+void TRemoteForm::ShowAnnouncement() {
+    QString text;
+    if (announcement_.IsServing())
+        text = announcement_.HttpLine() + u'\n' + announcement_.DnssdLine();
+    else if (!announcement_.ErrorString().isEmpty())
+        text = QStringLiteral("web pages: not served, %1").arg(announcement_.ErrorString());
+    ui_->AnnounceNote->setText(text);
+}
+
 TRemoteSettings TRemoteForm::Shown() const {
     return {ui_->EnabledBox->isChecked(), ui_->PortBox->value(), ui_->AddressBox->text().trimmed(),
-            ui_->Vxi11Box->isChecked()};
+            ui_->Vxi11Box->isChecked(), settings_.HttpPort};
 }
 
 void TRemoteForm::Show(const TRemoteSettings &settings) {
@@ -153,6 +192,8 @@ void TRemoteForm::accept() {
         if (!Listen(wanted))
             return;
     } else {
+        announcement_.Stop();
+        ShowAnnouncement();
         server_.Close();
         vxi11_.Close();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lan/HttpAnnouncement.h"
 #include "lan/Vxi11Server.h"
 #include "scpi/ScpiServer.h"
 
@@ -23,6 +24,8 @@ struct TRemoteSettings {
     int Port = TScpiServer::DefaultPort;
     QString Address = QStringLiteral("127.0.0.1");
     bool Vxi11 = true;
+    // The web pages' port (key HttpPort); without it 80 where the program may have it.
+    std::optional<int> HttpPort = std::nullopt;
 
     bool operator==(const TRemoteSettings &) const = default;
 };
@@ -57,6 +60,8 @@ public:
     // VXI-11 beside the raw socket, on the same address; a test names its rpcbind and
     // portmapper before Start.
     TVxi11Server &Vxi11Server() { return vxi11_; }
+    // The web pages and the DNS-SD announcement, served while the socket is.
+    THttpAnnouncement &Announcement() { return announcement_; }
 
     // The choices the dialog's controls hold.
     TRemoteSettings Shown() const;
@@ -67,6 +72,9 @@ signals:
     void ClientCountChanged(int count);
 
 public slots:
+    // What the panel shows changed, or whether the generator answers: open pages hear of it.
+    void InstrumentChanged() { announcement_.InstrumentChanged(); }
+    void SetAnswering(bool answering) { announcement_.SetAnswering(answering); }
     // Applies the shown choices and keeps them in the file; the dialog stays open while the
     // address or the port cannot be had.
     void accept() override;
@@ -81,10 +89,13 @@ private:
     void ShowAddressNote();
     void ShowVxi11Note();
     void ListenVxi11(const TRemoteSettings &settings, const QHostAddress &address);
+    void StartAnnouncement(const QHostAddress &address, const TRemoteSettings &settings);
+    void ShowAnnouncement();
 
     std::unique_ptr<Ui::TRemoteForm> ui_;
     QString iniFileName_;
     TRemoteSettings settings_;
     TScpiServer server_;
     TVxi11Server vxi11_;
+    THttpAnnouncement announcement_;
 };

@@ -147,7 +147,11 @@ private slots:
             << QStringList{"serve", "--remote", "65536"} << "--remote takes a port";
         QTest::newRow("remote port without serve")
             << QStringList{"--remote", "5025", "set", "freq1", "1MHz"}
-            << "--remote and --listen belong to serve";
+            << "--remote, --listen and --http belong to serve";
+        QTest::newRow("serve pages on no port")
+            << QStringList{"serve", "--http", "eighty"} << "--http takes a port";
+        QTest::newRow("pages without serve")
+            << QStringList{"--http", "8080", "set", "freq1", "1MHz"} << "belong to serve";
     }
     void badInputSendsNothing() {
         QFETCH(QStringList, arguments);

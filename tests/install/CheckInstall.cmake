@@ -13,7 +13,7 @@ endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 expect_accepted(${DESKTOP_ENTRY} QUIET COMMAND ${DESKTOP_FILE_VALIDATE})
-expect_installed(${PREFIX})
+expect_installed(${PREFIX} ${configuration_files})
 expect_accepted(${PREFIX}/share/applications/veltrane.desktop QUIET
                 COMMAND ${DESKTOP_FILE_VALIDATE})
 file(REMOVE_RECURSE ${PREFIX})

@@ -148,6 +148,43 @@ endif()
 expect_installed(${root}/usr)
 expect_hardened(${root})
 expect_copyright(${root})
+# The service's settings are the administrator's: in /etc, kept by dpkg as a conffile.
+foreach(path ${configuration_files})
+    if(NOT EXISTS ${root}/${path})
+        message(SEND_ERROR "not in the package: /${path}")
+    endif()
+endforeach()
+execute_process(COMMAND dpkg-deb --ctrl-tarfile ${deb} COMMAND tar -xO ./conffiles
+                OUTPUT_VARIABLE conffiles RESULT_VARIABLE result)
+if(NOT conffiles STREQUAL "/etc/default/veltrane-serve\n")
+    message(SEND_ERROR "conffiles of the package: \"${conffiles}\"")
+endif()
+# The unit as the package installs it, checked offline by systemd itself: for an instance, with
+# the command line pointing at the unpacked program. Its exposure stays at "OK" or better.
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE)
+    set(unit_dir ${WORK}/unit)
+    file(REMOVE_RECURSE ${unit_dir})
+    file(READ ${root}/usr/lib/systemd/system/veltrane-serve@.service unit)
+    string(REPLACE "/usr/bin/veltrane-ctl" "${root}/usr/bin/veltrane-ctl" unit "${unit}")
+    file(WRITE ${unit_dir}/veltrane-serve@ttyUSB0.service "${unit}")
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --man=no
+                            ${unit_dir}/veltrane-serve@ttyUSB0.service
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+        message(SEND_ERROR "systemd-analyze verify: ${result}\n${output}")
+    endif()
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} security --offline=yes --no-pager
+                            ${unit_dir}/veltrane-serve@ttyUSB0.service
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT output MATCHES "Overall exposure level for [^:]*: ([0-9.]+) ")
+        message(SEND_ERROR "systemd-analyze security: no exposure level\n${output}${errors}")
+    elseif(CMAKE_MATCH_1 GREATER 2.0)
+        message(SEND_ERROR "systemd-analyze security: exposure ${CMAKE_MATCH_1}\n${output}")
+    else()
+        message(STATUS "systemd-analyze security: exposure ${CMAKE_MATCH_1}")
+    endif()
+endif()
 find_program(APPSTREAMCLI appstreamcli REQUIRED)
 expect_accepted(${root}/usr/share/metainfo/io.github.veltrane.panel.metainfo.xml
                 COMMAND ${APPSTREAMCLI} validate --no-net)

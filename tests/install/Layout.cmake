@@ -11,6 +11,7 @@ set(installed_files
     share/applications/veltrane.desktop
     share/metainfo/io.github.veltrane.panel.metainfo.xml
     lib/udev/rules.d/99-veltrane-latency.rules
+    lib/systemd/system/veltrane-serve@.service
     share/doc/veltrane/copyright
     share/doc/veltrane/changelog.gz
     share/doc/veltrane/README.Debian)
@@ -18,8 +19,12 @@ foreach(size 16 32 48 64 128 256)
     list(APPEND installed_files share/icons/hicolor/${size}x${size}/apps/veltrane.png)
 endforeach()
 
-# Every file of the list below PREFIX, and no other.
+# Below an installation's own prefix, what the package keeps in the system's /etc.
+set(configuration_files etc/default/veltrane-serve)
+
+# Every file of the list (and the further files named) below PREFIX, and no other.
 function(expect_installed prefix)
+    set(installed_files ${installed_files} ${ARGN})
     foreach(path ${installed_files})
         if(NOT EXISTS ${prefix}/${path})
             message(SEND_ERROR "not installed: ${path}")

@@ -151,7 +151,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
                        {"--ini", IniPath(), "--timeout", "200", "serve", "--port", sim.LinkPath(),
-                        "--remote", "0", "--no-vxi11"});
+                        "--remote", "0", "--no-vxi11", "--http", "0"});
         static const QRegularExpression listening(QStringLiteral("^listening on [^ ]+:(\\d+)$"));
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }

@@ -118,6 +118,37 @@ private slots:
         QVERIFY(panel.messages.texts.isEmpty());
     }
 
+    // The web pages go with remote control, on the port the INI file names, and the dialog says
+    // where they are and why nothing is announced on this computer's own address.
+    void webPagesFollowRemoteControl() {
+        const TRemoteSettings stored{false, FreePort(), QStringLiteral("127.0.0.1"), true, 0};
+        TPanel panel(&stored);
+        THttpAnnouncement &announcement = panel.Form().Announcement();
+        QVERIFY(!announcement.Http().IsListening());
+
+        TRemoteSettings on = stored;
+        on.Enabled = true;
+        panel.Form().Show(on);
+        panel.Form().accept();
+        QVERIFY(announcement.Http().IsListening());
+        QVERIFY(announcement.Http().Port() != 0);
+        QCOMPARE(announcement.Served().RawPort, panel.Server().Port());
+        const QLabel *note = panel.Form().findChild<QLabel *>(QStringLiteral("AnnounceNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(),
+                 QStringLiteral("web pages on 127.0.0.1 port %1\nDNS-SD: not announced, the listen "
+                                "address is this computer only")
+                     .arg(announcement.Http().Port()));
+        QCOMPARE(panel.Stored(), on);
+
+        TRemoteSettings off = on;
+        off.Enabled = false;
+        panel.Form().Show(off);
+        panel.Form().accept();
+        QVERIFY(!announcement.Http().IsListening());
+        QVERIFY(panel.messages.texts.isEmpty());
+    }
+
     // An address that is none, or a port another program holds, keeps the dialog open with a
     // message; nothing is served and the file keeps what it had.
     void unusableChoiceKeepsTheDialogOpen_data() {
