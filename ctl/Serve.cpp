@@ -162,15 +162,7 @@ bool TServer::StartAnnouncement() {
     if (!httpPort && iniPort >= 0 && iniPort <= 65535)
         httpPort = quint16(iniPort);
     THttpAnnouncement *announcement = announcement_.get();
-    TLink &link = instrument_->Link();
-    QObject::connect(instrument_.get(), &TInstrument::Changed, announcement,
-                     &THttpAnnouncement::InstrumentChanged);
-    const auto showAnswering = [&link, announcement] {
-        announcement->SetAnswering(link.IsConnected() && link.Answering());
-    };
-    QObject::connect(&link, &TLink::AnsweringChanged, announcement, showAnswering);
-    QObject::connect(&link, &TLink::Changed, announcement, showAnswering);
-    showAnswering();
+    announcement->Follow(*instrument_);
     TServedFaces served;
     served.RawPort = server_->Port();
     served.Vxi11 = vxi11_ && vxi11_->IsListening();

@@ -1,5 +1,6 @@
 #include "lan/HttpAnnouncement.h"
 
+#include "model/Instrument.h"
 #include "scpi/ScpiInstrument.h"
 
 THttpAnnouncement::THttpAnnouncement(const TScpiInstrument &instrument, QObject *parent)
@@ -63,4 +64,15 @@ QString THttpAnnouncement::HttpLine() const {
     return QStringLiteral("web pages on %1 port %2")
         .arg(served_.Address.toString())
         .arg(http_.Port());
+}
+
+void THttpAnnouncement::Follow(TInstrument &instrument) {
+    connect(&instrument, &TInstrument::Changed, this, &THttpAnnouncement::InstrumentChanged);
+    TLink &link = instrument.Link();
+    const auto showAnswering = [this, &link] {
+        SetAnswering(link.IsConnected() && link.Answering());
+    };
+    connect(&link, &TLink::AnsweringChanged, this, showAnswering);
+    connect(&link, &TLink::Changed, this, showAnswering);
+    showAnswering();
 }

@@ -9,6 +9,8 @@
 #include "lan/Identification.h"
 
 #include <QObject>
+
+class TInstrument;
 #include <QString>
 #include <optional>
 
@@ -25,6 +27,8 @@ public:
     // VXI-11 came or went, or another change of what is served: the announcement follows.
     void SetServed(const TServedFaces &served);
     void Stop();
+    // The pages follow the instrument, whoever changes it, and whether its generator answers.
+    void Follow(TInstrument &instrument);
 
     bool IsServing() const { return serving_; }
     const TServedFaces &Served() const { return served_; }

@@ -11,14 +11,7 @@ TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOption
     MainForm.SetWindows({&ConnectionForm, &DataForm, &AboutBox, &SpeedForm, &RemoteForm});
     QObject::connect(&MainForm, &TMainForm::StateShown, &RemoteForm,
                      [this] { RemoteForm.Start(); });
-    // Open status pages follow the instrument, whoever changed it.
-    QObject::connect(&Instrument, &TInstrument::Changed, &RemoteForm,
-                     &TRemoteForm::InstrumentChanged);
-    const auto showAnswering = [this] {
-        RemoteForm.SetAnswering(Instrument.Link().IsConnected() && Instrument.Link().Answering());
-    };
-    QObject::connect(&Instrument.Link(), &TLink::AnsweringChanged, &RemoteForm, showAnswering);
-    QObject::connect(&Instrument.Link(), &TLink::Changed, &RemoteForm, showAnswering);
+    RemoteForm.Announcement().Follow(Instrument);
 }
 
 TPanelProgram::~TPanelProgram() {

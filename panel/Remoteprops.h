@@ -72,9 +72,6 @@ signals:
     void ClientCountChanged(int count);
 
 public slots:
-    // What the panel shows changed, or whether the generator answers: open pages hear of it.
-    void InstrumentChanged() { announcement_.InstrumentChanged(); }
-    void SetAnswering(bool answering) { announcement_.SetAnswering(answering); }
     // Applies the shown choices and keeps them in the file; the dialog stays open while the
     // address or the port cannot be had.
     void accept() override;
