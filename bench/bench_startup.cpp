@@ -1,12 +1,13 @@
-// Start-up of the front panel against a bare Qt Widgets window of the same size, both started
-// the same way by veltrane_startup_probe: the time from the spawn of the process to the first
-// frame of its window, and the process's peak resident memory at that frame. The runs of the
+// Start-up of the front panel against plain Qt Widgets windows of the same size: the time from
+// the spawn of the process to the first frame of its window, and the process's peak resident
+// memory at that frame. The panel is started by veltrane_startup_probe as the program starts it;
+// the references by veltrane_reference_window, a program that links Qt Widgets alone, so every
+// library the panel loads beyond a plain Qt program counts against the panel. The runs of the
 // windows are interleaved in random order, so a change in the machine's load falls on all of
-// them; the medians and the ratios panel / bare window are printed at the end.
+// them; the medians, the ratios and where the time goes, step by step, are printed at the end.
 //
-// A third window, a main window whose menu bar holds one menu, shows what a window with any
-// text costs beyond the empty one (the font system, text shaping): the panel is set against it
-// as well, as a second reference.
+// The goal is set against a main window whose menu bar holds one menu, the least a window with
+// any text needs (the font system, text shaping); an empty QWidget shows what Qt itself costs.
 //
 // All run on the offscreen platform (QT_QPA_PLATFORM=offscreen), which is the figure. With
 // --xvfb they also run on the xcb platform against an Xvfb server of their own.
@@ -40,6 +41,9 @@ extern char **environ;
 
 #ifndef VELTRANE_STARTUP_PROBE
 #error "VELTRANE_STARTUP_PROBE must name the start-up probe"
+#endif
+#ifndef VELTRANE_REFERENCE_WINDOW
+#error "VELTRANE_REFERENCE_WINDOW must name the reference windows' program"
 #endif
 
 namespace {
@@ -75,6 +79,13 @@ struct TProbeResult {
     int Width = 0;
     int Height = 0;
     bool Activated = false;
+    // Seconds each step of the start took: the process loaded up to main, the application, the
+    // windows, showing the main window, and from there to the first frame.
+    double Loading = 0;
+    double Application = 0;
+    double Windows = 0;
+    double Show = 0;
+    double FirstPaint = 0;
 };
 
 // The environment of this process with the given entries put in or replaced.
@@ -114,9 +125,9 @@ std::string ReadAll(int fd) {
 
 // Spawns the probe, reads its line and waits for it to end. The clock is taken right before
 // the spawn.
-std::optional<TProbeResult> RunProbe(std::vector<std::string> arguments,
+std::optional<TProbeResult> RunProbe(const char *program, std::vector<std::string> arguments,
                                      std::vector<std::string> environment) {
-    arguments.insert(arguments.begin(), VELTRANE_STARTUP_PROBE);
+    arguments.insert(arguments.begin(), program);
     const std::vector<char *> argv = Pointers(arguments);
     const std::vector<char *> envp = Pointers(environment);
     int out[2];
@@ -140,14 +151,22 @@ std::optional<TProbeResult> RunProbe(std::vector<std::string> arguments,
     int status = 0;
     ::waitpid(pid, &status, 0);
 
-    long long frame = 0, cpu = 0;
+    long long frame = 0, cpu = 0, main = 0, application = 0, built = 0, shown = 0;
     long rss = 0;
     int activated = 0;
     TProbeResult result;
-    if (std::sscanf(line.c_str(), "frame_ns=%lld maxrss_kb=%ld cpu_us=%lld size=%dx%d activated=%d",
-                    &frame, &rss, &cpu, &result.Width, &result.Height, &activated) != 6)
+    if (std::sscanf(line.c_str(),
+                    "frame_ns=%lld maxrss_kb=%ld cpu_us=%lld size=%dx%d activated=%d main_ns=%lld "
+                    "app_ns=%lld built_ns=%lld shown_ns=%lld",
+                    &frame, &rss, &cpu, &result.Width, &result.Height, &activated, &main,
+                    &application, &built, &shown) != 10)
         return std::nullopt;
     result.Seconds = double(frame - spawned) * 1e-9;
+    result.Loading = double(main - spawned) * 1e-9;
+    result.Application = double(application - main) * 1e-9;
+    result.Windows = double(built - application) * 1e-9;
+    result.Show = double(shown - built) * 1e-9;
+    result.FirstPaint = double(frame - shown) * 1e-9;
     result.CpuSeconds = double(cpu) * 1e-6;
     result.RssMiB = double(rss) / 1024;
     result.Activated = activated != 0;
@@ -182,7 +201,9 @@ public:
     const std::vector<TPlatform> &Platforms() const { return platforms_; }
 
     std::optional<TProbeResult> Run(const TPlatform &platform, TWindow window) {
-        return RunProbe(Arguments(window), platform.Environment);
+        return RunProbe(window == TWindow::Panel ? VELTRANE_STARTUP_PROBE
+                                                 : VELTRANE_REFERENCE_WINDOW,
+                        Arguments(window), platform.Environment);
     }
 
     // One untimed run of each window, so all meet warm file caches; the first tells the
@@ -247,7 +268,7 @@ private:
         const std::vector<TProbeResult> *panel = Samples(platform, TWindow::Panel);
         const std::vector<TProbeResult> *bare = Samples(platform, TWindow::Bare);
         const std::vector<TProbeResult> *menu = Samples(platform, TWindow::Menu);
-        if (!panel || !bare)
+        if (!panel || !bare || !menu)
             return;
         std::printf("\n  platform %s\n", platform.Name.c_str());
         std::printf("                              first frame   processor    peak RSS   runs\n");
@@ -266,23 +287,22 @@ private:
         };
         row("front panel", *panel);
         row("bare window (QWidget)", *bare);
-        if (menu)
-            row("window with a menu bar", *menu);
+        row("window with a menu bar", *menu);
         ratio("panel / bare window", *panel, *bare);
-        if (menu)
-            ratio("panel / menu-bar window", *panel, *menu);
+        ratio("panel / menu-bar window", *panel, *menu);
         const double time =
-            Median(*panel, &TProbeResult::Seconds) / Median(*bare, &TProbeResult::Seconds);
+            Median(*panel, &TProbeResult::Seconds) / Median(*menu, &TProbeResult::Seconds);
         const double memory =
-            Median(*panel, &TProbeResult::RssMiB) / Median(*bare, &TProbeResult::RssMiB);
+            Median(*panel, &TProbeResult::RssMiB) / Median(*menu, &TProbeResult::RssMiB);
         const long activated = std::count_if(panel->begin(), panel->end(),
                                              [](const TProbeResult &r) { return r.Activated; });
-        std::printf("    goal panel / bare window <= %.1f x: first frame %s, peak RSS %s\n",
+        std::printf("    goal panel / menu-bar window <= %.1f x: first frame %s, peak RSS %s\n",
                     GoalRatio, time <= GoalRatio ? "met" : "MISSED",
                     memory <= GoalRatio ? "met" : "MISSED");
         std::printf("    the panel had loaded its INI file before its first frame in %ld of %zu "
                     "runs\n",
                     activated, panel->size());
+        PrintSteps(*panel, *bare, *menu);
         // A process that waits for a processor shows it as a first frame later than its own
         // processor time; other work on the machine then decides the wall-clock figures.
         const double waiting =
@@ -291,6 +311,26 @@ private:
             std::printf("    the machine was busy (the bare window waited %.0f %% of its processor "
                         "time on top): the processor ratio is the steadier figure\n",
                         (waiting - 1) * 100);
+    }
+
+    // Where the time to the first frame goes, step by step, in medians.
+    static void PrintSteps(const std::vector<TProbeResult> &panel,
+                           const std::vector<TProbeResult> &bare,
+                           const std::vector<TProbeResult> &menu) {
+        struct TStep {
+            const char *Name;
+            double TProbeResult::*Field;
+        };
+        const TStep steps[] = {{"loading up to main", &TProbeResult::Loading},
+                               {"application", &TProbeResult::Application},
+                               {"windows built", &TProbeResult::Windows},
+                               {"main window shown", &TProbeResult::Show},
+                               {"shown to first frame", &TProbeResult::FirstPaint}};
+        std::printf("\n    step (median ms)              panel       bare       menu\n");
+        for (const TStep &step : steps)
+            std::printf("    %-24s %10.2f %10.2f %10.2f\n", step.Name,
+                        Median(panel, step.Field) * 1e3, Median(bare, step.Field) * 1e3,
+                        Median(menu, step.Field) * 1e3);
     }
 
     std::vector<TPlatform> platforms_;
