@@ -196,14 +196,14 @@ void BM_ClientsAgainstThePanel(benchmark::State &state) {
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
     TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
     // The raw socket's figures: VXI-11 would look for the machine's portmapper.
-    program.RemoteForm.Vxi11Server().RpcbindSocket.clear();
-    program.RemoteForm.Vxi11Server().OwnPortmapper = false;
+    program.RemoteForm().Vxi11Server().RpcbindSocket.clear();
+    program.RemoteForm().Vxi11Server().OwnPortmapper = false;
     program.MainForm.show();
     QElapsedTimer startup;
     startup.start();
-    while (!program.RemoteForm.Server().IsListening() && startup.elapsed() < 10000)
+    while (!program.RemoteForm().Server().IsListening() && startup.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = program.RemoteForm.Server().Port();
+    const quint16 port = program.RemoteForm().Server().Port();
     if (port == 0) {
         state.SkipWithError("the panel does not serve");
         return;

@@ -36,6 +36,7 @@
 
 #include "bench/PanelSettings.h"
 #include "bench/XvfbServer.h"
+#include "clock/Speedprops.h"
 #include "controls/Knob.h"
 #include "panel/Application.h"
 #include "panel/Program.h"
@@ -330,7 +331,7 @@ public:
     const TWindowWatch &Watch() const { return watch_; }
     int Messages() const { return messages_; }
 
-    bool Connected() const { return program_->ConnectionForm.IsConnected(); }
+    bool Connected() const { return program_->ConnectionForm().IsConnected(); }
 
     // Waits for the link to be up, the last state loaded and the generator holding it; clicks
     // "Connected" where the first attempt failed on a faulty line.
@@ -704,7 +705,7 @@ void BM_FlashSilent(benchmark::State &state) {
         if (!session)
             return;
         // The dialog reads the generator's clock settings when it opens, as the menu opens it.
-        TSpeedForm &dialog = session->Panel.Program().SpeedForm;
+        TSpeedForm &dialog = session->Panel.Program().SpeedForm();
         dialog.open();
         RunEventLoop(1000);
         TScenarioFigures figures;

@@ -304,14 +304,14 @@ void BM_Vxi11ClientsAgainstThePanel(benchmark::State &state) {
     QTemporaryDir dir;
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
     TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
-    program.RemoteForm.Vxi11Server().RpcbindSocket.clear();
-    program.RemoteForm.Vxi11Server().OwnPortmapper = false;
+    program.RemoteForm().Vxi11Server().RpcbindSocket.clear();
+    program.RemoteForm().Vxi11Server().OwnPortmapper = false;
     program.MainForm.show();
     QElapsedTimer startup;
     startup.start();
-    while (!program.RemoteForm.Vxi11Server().IsListening() && startup.elapsed() < 10000)
+    while (!program.RemoteForm().Vxi11Server().IsListening() && startup.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = program.RemoteForm.Vxi11Server().Port();
+    const quint16 port = program.RemoteForm().Vxi11Server().Port();
     if (port == 0) {
         state.SkipWithError("the panel does not serve VXI-11");
         return;

@@ -5,7 +5,6 @@
 #include "controls/arrowkey.h"
 #include "link/Prefs.h"
 #include "panel/Dataprops.h"
-#include "panel/Remoteprops.h"
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/Torrybtn.h"
@@ -102,9 +101,6 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::SetWindows(const TPanelWindows &windows) {
     windows_ = windows;
-    if (windows_.Remote)
-        connect(windows_.Remote, &TRemoteForm::ClientCountChanged, this,
-                &TMainForm::ShowRemoteClients);
 }
 
 void TMainForm::FormCreate() {
@@ -237,6 +233,11 @@ void TMainForm::ShowParameter(int Index) {
 bool TMainForm::event(QEvent *event) {
     if (event->type() == QEvent::WindowActivate && !activated_)
         FormActivate();
+    if (event->type() == QEvent::Paint && !firstFrameShown_) {
+        firstFrameShown_ = true;
+        // Queued: the frame reaches the screen when the delivery of this paint is done.
+        QMetaObject::invokeMethod(this, &TMainForm::FirstFrameDone, Qt::QueuedConnection);
+    }
     return QMainWindow::event(event);
 }
 
@@ -291,9 +292,10 @@ void TMainForm::ShowLink() {
 }
 
 void TMainForm::Btn41Click() {
-    if (!windows_.Connection)
+    TConnectionForm *made = windows_.Connection ? windows_.Connection() : nullptr;
+    if (!made)
         return;
-    TConnectionForm &connection = *windows_.Connection;
+    TConnectionForm &connection = *made;
     // Clicks made while the link is busy take effect in turn, each on the state the one before
     // leaves.
     const bool connect = !connection.ConnectRequested();
@@ -333,8 +335,8 @@ void TMainForm::Exit1Click() {
     close();
 }
 
-void TMainForm::ShowModal(QDialog *dialog) {
-    if (dialog)
+template <typename Dialog> void TMainForm::ShowModal(const std::function<Dialog *()> &make) {
+    if (QDialog *dialog = make ? make() : nullptr)
         dialog->exec();
 }
 
@@ -529,13 +531,14 @@ void TMainForm::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TMainForm::EditSetupInfo(const QDateTime &created) {
-    if (!windows_.Data)
+    TDataForm *data = windows_.Data ? windows_.Data() : nullptr;
+    if (!data)
         return false;
-    windows_.Data->SetDescription(instrument_.Description());
-    windows_.Data->SetCreated(created);
-    if (windows_.Data->exec() != QDialog::Accepted)
+    data->SetDescription(instrument_.Description());
+    data->SetCreated(created);
+    if (data->exec() != QDialog::Accepted)
         return false;
-    instrument_.SetSetup({windows_.Data->GetDescription(), windows_.Data->GetCreated()});
+    instrument_.SetSetup({data->GetDescription(), data->GetCreated()});
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,21 +19,20 @@ class TDataForm;
 class TKnob;
 class QToolButton;
 class TLcdDisplay;
-class TRemoteForm;
 class TTorryButton;
 
 namespace Ui {
 class TMainForm;
 }
 
-// The windows the front panel reaches; all but the connection window are optional (a test may
-// leave them out).
+// The windows the front panel reaches, each given by a function that makes it on first use, so
+// the panel's first frame waits for none of them; a test may leave any out.
 struct TPanelWindows {
-    TConnectionForm *Connection = nullptr;
-    TDataForm *Data = nullptr;
-    QDialog *About = nullptr;
-    QDialog *Speed = nullptr;
-    TRemoteForm *Remote = nullptr;
+    std::function<TConnectionForm *()> Connection;
+    std::function<TDataForm *()> Data;
+    std::function<QDialog *()> About;
+    std::function<QDialog *()> Speed;
+    std::function<QDialog *()> Remote;
 };
 
 // The front panel: two displays, two knobs, two arrow pads, the keypad and the LED buttons.
@@ -47,8 +47,10 @@ public:
     explicit TMainForm(TInstrument &instrument, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The windows created after this one.
+    // The windows it opens.
     void SetWindows(const TPanelWindows &windows);
+    // Whether the window has handed its first frame to the screen.
+    bool FirstFrameShown() const { return firstFrameShown_; }
 
     const TPanelModel &Model() const { return instrument_.Model(); }
     const QString &IniFileName() const { return instrument_.IniFileName(); }
@@ -72,6 +74,8 @@ public:
 signals:
     // The activation sequence has run (or stopped at a broken rule): the panel shows its state.
     void StateShown();
+    // The first frame of the window is on the screen: what the panel needs only later starts now.
+    void FirstFrameDone();
 
 public slots:
     void Timer1Timer();
@@ -110,6 +114,8 @@ public slots:
     void RemoteControl1Click();
     void DDSClock1Click();
     void About1Click();
+    // Remote clients connected over any protocol, shown in the status bar.
+    void ShowRemoteClients(int count);
 
 protected:
     bool event(QEvent *event) override;
@@ -143,9 +149,8 @@ private:
     // The "Connected" LED and the generator's silence as the link last reported them.
     void ShowLink();
     void ShowLastResult();
-    void ShowModal(QDialog *dialog);
+    template <typename Dialog> void ShowModal(const std::function<Dialog *()> &make);
     void SetStatusText(int panel, const QString &text);
-    void ShowRemoteClients(int count);
     // After any change of the instrument: the model on the controls, the edited display's
     // cursor blinking and the other's shown.
     void ShowInstrument();
@@ -153,6 +158,7 @@ private:
     std::unique_ptr<Ui::TMainForm> ui_;
     TInstrument &instrument_;
     TPanelWindows windows_;
+    bool firstFrameShown_ = false;
     QTimer Timer1{this};
     // Counts ticks for the cursor blink, 0..2.
     quint8 BlinkCount = 0;

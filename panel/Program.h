@@ -1,20 +1,23 @@
 #pragma once
 
-#include "about/About.h"
-#include "clock/Speedprops.h"
 #include "link/Prefs.h"
 #include "model/Instrument.h"
-#include "panel/Dataprops.h"
 #include "panel/Main.h"
 #include "panel/Remoteprops.h"
 #include "scpi/InstrumentScpi.h"
 
-#include <QDialog>
+#include <functional>
+#include <memory>
 
-// The program: the instrument first, then its windows in the order the program starts them, the
-// main window first, then the connection window, whose creation opens the link when
-// auto-connect is on, and last the remote control window, which serves remote clients once the
-// main window shows its state. At the end the clients are dropped, the instrument sends what is
+class TAboutBox;
+class TDataForm;
+class TSpeedForm;
+
+// The program: the instrument first, then the main window; the dialogs are made when they are
+// first needed, so the panel's first frame waits for none of them. Once the panel shows its state
+// and its first frame is on the screen, the connection window is made, whose making opens the
+// link when auto-connect is on, and then the remote control window when remote control is on,
+// which serves remote clients. At the end the clients are dropped, the instrument sends what is
 // still pending and leaves the link, and the windows go in the reverse order, the connection
 // window saving its settings.
 class TPanelProgram {
@@ -25,10 +28,29 @@ public:
 
     TInstrument Instrument;
     TMainForm MainForm;
-    TConnectionForm ConnectionForm;
-    TDataForm DataForm;
-    TAboutBox AboutBox;
-    TSpeedForm SpeedForm;
     TInstrumentScpi Scpi;
-    TRemoteForm RemoteForm;
+
+    // The dialogs, each made on the first call.
+    TConnectionForm &ConnectionForm();
+    TDataForm &DataForm();
+    TAboutBox &AboutBox();
+    TSpeedForm &SpeedForm();
+    TRemoteForm &RemoteForm();
+
+private:
+    // Runs once the main window's first frame is on the screen, or at once when that frame is
+    // already there or the window is not shown.
+    void AfterFirstFrame(std::function<void()> work);
+    // The link and the remote clients, once the panel shows its state.
+    void StartServices();
+
+    QString iniFileName_;
+    TConnectionOptions connectionOptions_;
+    TRemoteOptions remoteOptions_;
+    // Declared after the main window, their parent, so they go before it.
+    std::unique_ptr<TConnectionForm> connectionForm_;
+    std::unique_ptr<TDataForm> dataForm_;
+    std::unique_ptr<TAboutBox> aboutBox_;
+    std::unique_ptr<TSpeedForm> speedForm_;
+    std::unique_ptr<TRemoteForm> remoteForm_;
 };

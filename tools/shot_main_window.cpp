@@ -99,9 +99,9 @@ bool WaitForLink(TConnectionForm &connection) {
 // What keeps the window from showing a working link; empty when nothing does.
 QStringList Faults(TPanelProgram &program) {
     QStringList faults;
-    if (!program.ConnectionForm.IsConnected())
+    if (!program.ConnectionForm().IsConnected())
         faults << QStringLiteral("the link is down");
-    else if (!program.ConnectionForm.Answering())
+    else if (!program.ConnectionForm().Answering())
         faults << QStringLiteral("the generator does not answer");
     const auto *led = program.MainForm.findChild<TTorryButton *>(QStringLiteral("Btn41"));
     if (!led || !led->LedOn())
@@ -128,7 +128,7 @@ QImage DrawPanelAtWork() {
     WritePanelIni(iniPath, true, generator.LinkPath());
 
     auto program = std::make_unique<TPanelProgram>(iniPath);
-    TConnectionForm &connection = program->ConnectionForm;
+    TConnectionForm &connection = program->ConnectionForm();
     TMainForm &window = program->MainForm;
     if (!WaitForLink(connection) || !connection.IsConnected() || !connection.Answering()) {
         Fail(QStringLiteral("the link to the virtual generator at %1 did not come up")

@@ -15,6 +15,7 @@
 #include "link/LinkPort.h"
 #include "link/RegisterCache.h"
 #include "panel/Application.h"
+#include "panel/Dataprops.h"
 #include "panel/Program.h"
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
@@ -345,7 +346,7 @@ private:
     TTorryButton *Button(int number) const;
     QToolButton *Key(int number) const;
     TMainForm &Main() { return program_->MainForm; }
-    TConnectionForm &Connection() { return program_->ConnectionForm; }
+    TConnectionForm &Connection() { return program_->ConnectionForm(); }
 
     void PlanUnplugs();
     void Step();
@@ -687,8 +688,8 @@ void TSoak::PressOutputButton() {
 
 // The "Data properties" dialog opens modal: named and confirmed as soon as it shows.
 void TSoak::AnswerDataForm(const QString &description, int triesLeft) {
-    QTimer::singleShot(0, &program_->DataForm, [this, description, triesLeft] {
-        TDataForm &form = program_->DataForm;
+    QTimer::singleShot(0, &program_->DataForm(), [this, description, triesLeft] {
+        TDataForm &form = program_->DataForm();
         if (form.isVisible()) {
             form.SetDescription(description);
             form.accept();
@@ -712,10 +713,10 @@ void TSoak::Recall() {
 }
 
 bool TSoak::Settled() const {
-    if (!program_->ConnectionForm.IsConnected() || !program_->ConnectionForm.LastResult())
+    if (!program_->ConnectionForm().IsConnected() || !program_->ConnectionForm().LastResult())
         return false;
     for (quint8 command : SettingCommands())
-        if (program_->ConnectionForm.IsCommandPending(command))
+        if (program_->ConnectionForm().IsCommandPending(command))
             return false;
     return true;
 }

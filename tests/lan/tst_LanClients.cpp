@@ -136,8 +136,8 @@ public:
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0});
         // The machine's rpcbind, should one run, is not the namespace's.
-        program->RemoteForm.Vxi11Server().RpcbindSocket = dir_.filePath("no-rpcbind.sock");
-        WaitForLink(program->ConnectionForm);
+        program->RemoteForm().Vxi11Server().RpcbindSocket = dir_.filePath("no-rpcbind.sock");
+        WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
     ~TPanel() {
@@ -145,7 +145,7 @@ public:
         program.reset();
     }
     QString IniPath() const { return dir_.filePath("veltrane.ini"); }
-    TVxi11Server &Vxi11() { return program->RemoteForm.Vxi11Server(); }
+    TVxi11Server &Vxi11() { return program->RemoteForm().Vxi11Server(); }
 
     MessageRecorder messages;
 

@@ -77,7 +77,7 @@ struct PanelUnderTest {
         program.reset();
     }
     TMainForm &Main() { return program->MainForm; }
-    TConnectionForm &Connection() { return program->ConnectionForm; }
+    TConnectionForm &Connection() { return program->ConnectionForm(); }
     TInstrument &Instrument() { return program->Instrument; }
     template <typename T = TTorryButton> T *Control(const QString &name) {
         T *control = program->MainForm.findChild<T *>(name);

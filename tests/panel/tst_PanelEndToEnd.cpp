@@ -10,6 +10,7 @@
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,10 +50,10 @@ struct PanelOnSim {
         TConnectionOptions options;
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(iniPath, options);
-        WaitForLink(program->ConnectionForm);
+        WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
         program->MainForm.Timer1Timer();
-        WaitForLink(program->ConnectionForm);
+        WaitForLink(program->ConnectionForm());
     }
 };
 
@@ -75,18 +76,18 @@ private slots:
         WritePanelIni(iniPath, true, sim.LinkPath());
         MessageRecorder messages;
         auto program = std::make_unique<TPanelProgram>(iniPath);
-        QVERIFY(WaitForLink(program->ConnectionForm));
-        QVERIFY(program->ConnectionForm.IsConnected());
+        QVERIFY(WaitForLink(program->ConnectionForm()));
+        QVERIFY(program->ConnectionForm().IsConnected());
         QCOMPARE(sim.State().value("Link"), 1);
         program->MainForm.FormActivate();
         program->MainForm.Timer1Timer();
-        QVERIFY(WaitForLink(program->ConnectionForm));
+        QVERIFY(WaitForLink(program->ConnectionForm()));
         QVERIFY(HoldsDesignState(sim.State()));
         QCOMPARE(sim.State().value("Frames"), 16);
         QVERIFY(Btn(*program, 41)->LedOn());
 
         QTest::mouseClick(Btn(*program, 3), Qt::LeftButton);
-        QVERIFY(WaitForLink(program->ConnectionForm));
+        QVERIFY(WaitForLink(program->ConnectionForm()));
         QCOMPARE(program->MainForm.StatusText(2), QString("Mode set OK"));
         QCOMPARE(sim.State().value("P15"), 4);
 
@@ -96,6 +97,30 @@ private slots:
         const TIniFile ini(iniPath);
         QCOMPARE(ini.ReadInteger("Main", "P15", -1), 4);
         QCOMPARE(ini.ReadString("Ports", "COM1", ""), sim.LinkPath());
+        QVERIFY(messages.texts.isEmpty());
+    }
+
+    // The first frame waits for no dialog and for no link: the window is built alone, the link
+    // opens by itself once the frame is on the screen, and the dialogs the user did not open are
+    // never made (remote control off).
+    void firstFrameBeforeDialogsAndLink() {
+        SimProcess sim({"--baud", "0"});
+        QTemporaryDir dir;
+        const QString iniPath = dir.filePath("veltrane.ini");
+        WritePanelIni(iniPath, true, sim.LinkPath());
+        MessageRecorder messages;
+        auto program = std::make_unique<TPanelProgram>(iniPath);
+        QVERIFY(program->MainForm.findChildren<QDialog *>().isEmpty());
+        program->MainForm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program->MainForm));
+        QTRY_VERIFY(program->MainForm.FirstFrameShown());
+        QTRY_VERIFY_WITH_TIMEOUT(Btn(*program, 41)->LedOn(), 5000);
+        QCOMPARE(sim.State().value("Link"), 1);
+        QCOMPARE(program->MainForm.findChildren<QDialog *>().size(), 1);
+        QVERIFY(program->MainForm.findChild<TConnectionForm *>());
+        program->MainForm.close();
+        program.reset();
+        QCOMPARE(sim.State().value("Link"), 0);
         QVERIFY(messages.texts.isEmpty());
     }
 
@@ -111,7 +136,7 @@ private slots:
         // The loss shows at the latest with the tick after the next failing exchange.
         QTest::mouseClick(Btn(program, 27), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!Btn(program, 41)->LedOn(), 3000);
-        QVERIFY(program.ConnectionForm.Reconnecting());
+        QVERIFY(program.ConnectionForm().Reconnecting());
         QTest::mouseClick(Btn(program, 32), Qt::LeftButton); // changed while it is away
 
         QTRY_VERIFY_WITH_TIMEOUT(Btn(program, 41)->LedOn(), 10000);
@@ -121,7 +146,7 @@ private slots:
         QCOMPARE(state.value("P17"), 1);
         QCOMPARE(state.value("P1"), 1000000);
         QCOMPARE(state.value("Link"), 1);
-        QVERIFY(!program.ConnectionForm.Reconnecting());
+        QVERIFY(!program.ConnectionForm().Reconnecting());
         program.MainForm.close();
     }
 
@@ -131,9 +156,9 @@ private slots:
         PanelOnSim panel(sim);
         TPanelProgram &program = *panel.program;
         QTest::mouseClick(Btn(program, 22), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(program.ConnectionForm.Reconnecting(), 3000);
-        program.ConnectionForm.SetConnected(false);
-        QVERIFY(!program.ConnectionForm.Reconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(program.ConnectionForm().Reconnecting(), 3000);
+        program.ConnectionForm().SetConnected(false);
+        QVERIFY(!program.ConnectionForm().Reconnecting());
         program.MainForm.close();
     }
 

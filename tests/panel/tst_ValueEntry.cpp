@@ -54,7 +54,7 @@ TLcdDisplay *Right(PanelUnderTest &panel) {
 void AnswerDataForm(PanelUnderTest &panel, const std::function<void(TDataForm &)> &edit,
                     bool ok = true) {
     QTimer::singleShot(0, &panel.Main(), [&panel, edit, ok] {
-        TDataForm &form = panel.program->DataForm;
+        TDataForm &form = panel.program->DataForm();
         edit(form);
         ok ? form.accept() : form.reject();
     });

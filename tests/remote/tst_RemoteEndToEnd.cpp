@@ -123,12 +123,12 @@ public:
         TConnectionOptions options;
         options.Timeout = 200;
         program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0});
-        KeepPortmapperAlone(program->RemoteForm);
-        WaitForLink(program->ConnectionForm);
+        KeepPortmapperAlone(program->RemoteForm());
+        WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
     ~TPanelHost() override { Stop(); }
-    quint16 Port() const override { return program->RemoteForm.Server().Port(); }
+    quint16 Port() const override { return program->RemoteForm().Server().Port(); }
     bool Stop() override {
         if (program) {
             program->MainForm.close();
@@ -137,7 +137,7 @@ public:
         return messages.texts.isEmpty();
     }
     TMainForm &Main() { return program->MainForm; }
-    int Clients() const { return program->RemoteForm.Server().ClientCount(); }
+    int Clients() const { return program->RemoteForm().Server().ClientCount(); }
 
     MessageRecorder messages;
     std::unique_ptr<TPanelProgram> program;

@@ -44,12 +44,12 @@ struct TPanel {
         options.Port = &port;
         options.Timeout = 20;
         program = std::make_unique<TPanelProgram>(iniPath, options);
-        KeepPortmapperAlone(program->RemoteForm);
-        WaitForLink(program->ConnectionForm);
+        KeepPortmapperAlone(program->RemoteForm());
+        WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
-    TRemoteForm &Form() { return program->RemoteForm; }
-    const TScpiServer &Server() { return program->RemoteForm.Server(); }
+    TRemoteForm &Form() { return program->RemoteForm(); }
+    const TScpiServer &Server() { return program->RemoteForm().Server(); }
     TRemoteSettings Stored() const { return ReadRemoteSettings(TIniFile(iniPath)); }
 };
 
@@ -197,7 +197,7 @@ private slots:
         options.Port = &panel.port;
         panel.program =
             std::make_unique<TPanelProgram>(panel.iniPath, options, TRemoteOptions{true, runPort});
-        KeepPortmapperAlone(panel.program->RemoteForm);
+        KeepPortmapperAlone(panel.program->RemoteForm());
         QVERIFY(!panel.Server().IsListening());
         panel.program->MainForm.FormActivate();
         QCOMPARE(panel.Server().Port(), runPort);
