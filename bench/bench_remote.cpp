@@ -14,6 +14,7 @@
 #include "panel/Application.h"
 #include "panel/Program.h"
 #include "tests/common/PanelIni.h"
+#include "tests/common/PanelRemote.h"
 #include "tests/common/SimProcess.h"
 
 #include <QElapsedTimer>
@@ -194,16 +195,17 @@ void BM_ClientsAgainstThePanel(benchmark::State &state) {
     SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
     QTemporaryDir dir;
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
-    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
+    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0},
+                          &MakeRemoteControl);
     // The raw socket's figures: VXI-11 would look for the machine's portmapper.
-    program.RemoteForm().Vxi11Server().RpcbindSocket.clear();
-    program.RemoteForm().Vxi11Server().OwnPortmapper = false;
+    RemoteFormOf(program).Vxi11Server().RpcbindSocket.clear();
+    RemoteFormOf(program).Vxi11Server().OwnPortmapper = false;
     program.MainForm.show();
     QElapsedTimer startup;
     startup.start();
-    while (!program.RemoteForm().Server().IsListening() && startup.elapsed() < 10000)
+    while (!RemoteFormOf(program).Server().IsListening() && startup.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = program.RemoteForm().Server().Port();
+    const quint16 port = RemoteFormOf(program).Server().Port();
     if (port == 0) {
         state.SkipWithError("the panel does not serve");
         return;

@@ -22,6 +22,7 @@
 #include "panel/Program.h"
 #include "scpi/ScpiServer.h"
 #include "tests/common/PanelIni.h"
+#include "tests/common/PanelRemote.h"
 #include "tests/common/SimProcess.h"
 #include "tests/remote/FakeInstrument.h"
 
@@ -303,15 +304,16 @@ void BM_Vxi11ClientsAgainstThePanel(benchmark::State &state) {
     SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
     QTemporaryDir dir;
     WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
-    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0});
-    program.RemoteForm().Vxi11Server().RpcbindSocket.clear();
-    program.RemoteForm().Vxi11Server().OwnPortmapper = false;
+    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0},
+                          &MakeRemoteControl);
+    RemoteFormOf(program).Vxi11Server().RpcbindSocket.clear();
+    RemoteFormOf(program).Vxi11Server().OwnPortmapper = false;
     program.MainForm.show();
     QElapsedTimer startup;
     startup.start();
-    while (!program.RemoteForm().Vxi11Server().IsListening() && startup.elapsed() < 10000)
+    while (!RemoteFormOf(program).Vxi11Server().IsListening() && startup.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = program.RemoteForm().Vxi11Server().Port();
+    const quint16 port = RemoteFormOf(program).Vxi11Server().Port();
     if (port == 0) {
         state.SkipWithError("the panel does not serve VXI-11");
         return;

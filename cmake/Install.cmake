@@ -29,6 +29,9 @@ endif()
 
 if(TARGET veltrane)
     veltrane_install_program(veltrane "Veltrane front panel")
+    if(TARGET veltrane-remote)
+        install(TARGETS veltrane-remote LIBRARY DESTINATION ${VELTRANE_REMOTE_MODULE_INSTALL_DIR})
+    endif()
     if(linux_desktop)
         # The desktop's menu entry and the icon it shows, where the desktop looks for them, and
         # what software centres show of the panel.

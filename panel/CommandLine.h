@@ -4,7 +4,7 @@
 // Qt's own options (-platform, -style, ...) are taken by the application before these are read.
 
 #include "link/Link.h"
-#include "panel/Remoteprops.h"
+#include "remote/RemoteSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,25 +3,29 @@
 #include "about/About.h"
 #include "clock/Speedprops.h"
 #include "panel/Dataprops.h"
+#include "panel/RemoteLoader.h"
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
 
 TPanelProgram::TPanelProgram(const QString &iniFileName, const TConnectionOptions &options,
-                             const TRemoteOptions &remote)
+                             const TRemoteOptions &remote, TRemoteMaker makeRemote)
     : Instrument(iniFileName, options.Port, options.Timeout), MainForm(Instrument),
-      Scpi(Instrument), iniFileName_(iniFileName), connectionOptions_(options),
-      remoteOptions_(remote) {
+      iniFileName_(iniFileName), connectionOptions_(options), remoteOptions_(remote),
+      makeRemote_(makeRemote) {
     MainForm.SetWindows({[this] { return &ConnectionForm(); }, [this] { return &DataForm(); },
                          [this] { return &AboutBox(); }, [this] { return &SpeedForm(); },
-                         [this] { return &RemoteForm(); }});
+                         [this]() -> QDialog * {
+                             TRemoteControl *remote = RemoteControl();
+                             return remote ? &remote->Dialog() : nullptr;
+                         }});
     QObject::connect(&MainForm, &TMainForm::StateShown, &MainForm,
                      [this] { AfterFirstFrame([this] { StartServices(); }); });
 }
 
 TPanelProgram::~TPanelProgram() {
     // No client changes anything while the link is left.
-    if (remoteForm_)
-        remoteForm_->Stop();
+    if (remoteControl_)
+        remoteControl_->Stop();
     // The link is left even when a pending value cannot be sent; the broken rule is shown.
     const QString violation = Instrument.Finish();
     if (!violation.isEmpty())
@@ -44,8 +48,10 @@ void TPanelProgram::AfterFirstFrame(std::function<void()> work) {
 void TPanelProgram::StartServices() {
     ConnectionForm();
     // Remote control off: its window, and what serving needs, wait until the user opens it.
-    if (remoteOptions_.Enable || ReadRemoteSettings(TIniFile(iniFileName_)).Enabled)
-        RemoteForm().Start();
+    if (!RemoteControlAtStart(TIniFile(iniFileName_), remoteOptions_))
+        return;
+    if (TRemoteControl *remote = RemoteControl())
+        remote->Start();
 }
 
 TConnectionForm &TPanelProgram::ConnectionForm() {
@@ -73,12 +79,17 @@ TSpeedForm &TPanelProgram::SpeedForm() {
     return *speedForm_;
 }
 
-TRemoteForm &TPanelProgram::RemoteForm() {
-    if (!remoteForm_) {
-        remoteForm_ = std::make_unique<TRemoteForm>(iniFileName_, Scpi, remoteOptions_, &MainForm);
-        QObject::connect(remoteForm_.get(), &TRemoteForm::ClientCountChanged, &MainForm,
-                         &TMainForm::ShowRemoteClients);
-        remoteForm_->Announcement().Follow(Instrument);
+TRemoteControl *TPanelProgram::RemoteControl() {
+    if (remoteControl_ || remoteMissing_)
+        return remoteControl_.get();
+    QString error;
+    const TRemoteMaker make = makeRemote_ ? makeRemote_ : LoadRemoteMaker(error);
+    if (!make) {
+        remoteMissing_ = true;
+        ShowMessage(QStringLiteral("Remote control is not available: %1").arg(error));
+        return nullptr;
     }
-    return *remoteForm_;
+    remoteControl_ = make({iniFileName_, Instrument, remoteOptions_, &MainForm,
+                           [this](int count) { MainForm.ShowRemoteClients(count); }});
+    return remoteControl_.get();
 }

@@ -49,13 +49,13 @@ function(expect_lintian_clean deb)
     endforeach()
 endfunction()
 
-# Each program is built with every hardening feature hardening-check looks for. Two of them the
-# tool cannot always see. Stack-clash protection shows only in functions with a large frame; the
-# tool then calls it unknown, which it accepts. A program is marked for control-flow protection
-# only when every object it is linked from is, the C library's start files included; where those
-# carry no marking (Debian 12) no program linked here is marked, so the tool is told not to look
-# for it, and every object of the build is checked for the marking instead. The tool knows the
-# marking of x86 only.
+# Each program, and remote control's module, is built with every hardening feature
+# hardening-check looks for. Two of them the tool cannot always see. Stack-clash protection shows
+# only in functions with a large frame; the tool then calls it unknown, which it accepts. A
+# program is marked for control-flow protection only when every object it is linked from is, the
+# C library's start files included; where those carry no marking (Debian 12) no program linked
+# here is marked, so the tool is told not to look for it, and every object of the build is
+# checked for the marking instead. The tool knows the marking of x86 only.
 function(expect_hardened root)
     find_program(HARDENING_CHECK hardening-check REQUIRED)
     find_program(READELF readelf REQUIRED)
@@ -80,8 +80,12 @@ function(expect_hardened root)
             endif()
         endforeach()
     endif()
-    foreach(program veltrane veltrane-ctl veltrane-sim)
-        execute_process(COMMAND ${HARDENING_CHECK} ${skip} ${root}/usr/bin/${program}
+    set(programs usr/bin/veltrane usr/bin/veltrane-ctl usr/bin/veltrane-sim)
+    if(REMOTE_MODULE)
+        list(APPEND programs usr/${REMOTE_MODULE})
+    endif()
+    foreach(program ${programs})
+        execute_process(COMMAND ${HARDENING_CHECK} ${skip} ${root}/${program}
                         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
         message(STATUS "${output}")
         if(NOT result EQUAL 0)

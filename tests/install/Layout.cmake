@@ -15,6 +15,10 @@ set(installed_files
     share/doc/veltrane/copyright
     share/doc/veltrane/changelog.gz
     share/doc/veltrane/README.Debian)
+# Remote control's module, where the build makes one (REMOTE_MODULE: its path below the prefix).
+if(REMOTE_MODULE)
+    list(APPEND installed_files ${REMOTE_MODULE})
+endif()
 foreach(size 16 32 48 64 128 256)
     list(APPEND installed_files share/icons/hicolor/${size}x${size}/apps/veltrane.png)
 endforeach()

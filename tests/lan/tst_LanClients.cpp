@@ -9,6 +9,7 @@
 #include "tests/common/LinkWait.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
+#include "tests/common/PanelRemote.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Programs.h"
@@ -134,9 +135,10 @@ public:
         ini.UpdateFile();
         TConnectionOptions options;
         options.Timeout = 200;
-        program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0});
+        program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0},
+                                                  &MakeRemoteControl);
         // The machine's rpcbind, should one run, is not the namespace's.
-        program->RemoteForm().Vxi11Server().RpcbindSocket = dir_.filePath("no-rpcbind.sock");
+        RemoteFormOf(*program).Vxi11Server().RpcbindSocket = dir_.filePath("no-rpcbind.sock");
         WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
@@ -145,7 +147,7 @@ public:
         program.reset();
     }
     QString IniPath() const { return dir_.filePath("veltrane.ini"); }
-    TVxi11Server &Vxi11() { return program->RemoteForm().Vxi11Server(); }
+    TVxi11Server &Vxi11() { return RemoteFormOf(*program).Vxi11Server(); }
 
     MessageRecorder messages;
 

@@ -10,6 +10,7 @@
 #include "tests/common/LinkWait.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
+#include "tests/common/PanelRemote.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Client.h"
@@ -122,13 +123,14 @@ public:
         WritePanelIni(IniPath(), true, sim.LinkPath());
         TConnectionOptions options;
         options.Timeout = 200;
-        program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0});
-        KeepPortmapperAlone(program->RemoteForm());
+        program = std::make_unique<TPanelProgram>(IniPath(), options, TRemoteOptions{true, 0},
+                                                  &MakeRemoteControl);
+        KeepPortmapperAlone(RemoteFormOf(*program));
         WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
     ~TPanelHost() override { Stop(); }
-    quint16 Port() const override { return program->RemoteForm().Server().Port(); }
+    quint16 Port() const override { return RemoteFormOf(*program).Server().Port(); }
     bool Stop() override {
         if (program) {
             program->MainForm.close();
@@ -137,7 +139,7 @@ public:
         return messages.texts.isEmpty();
     }
     TMainForm &Main() { return program->MainForm; }
-    int Clients() const { return program->RemoteForm().Server().ClientCount(); }
+    int Clients() const { return RemoteFormOf(*program).Server().ClientCount(); }
 
     MessageRecorder messages;
     std::unique_ptr<TPanelProgram> program;

@@ -7,6 +7,7 @@
 #include "tests/common/MemoryLinkPort.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
+#include "tests/common/PanelRemote.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/NoPortmapper.h"
 
@@ -43,13 +44,14 @@ struct TPanel {
         TConnectionOptions options;
         options.Port = &port;
         options.Timeout = 20;
-        program = std::make_unique<TPanelProgram>(iniPath, options);
-        KeepPortmapperAlone(program->RemoteForm());
+        program =
+            std::make_unique<TPanelProgram>(iniPath, options, TRemoteOptions{}, &MakeRemoteControl);
+        KeepPortmapperAlone(RemoteFormOf(*program));
         WaitForLink(program->ConnectionForm());
         program->MainForm.FormActivate();
     }
-    TRemoteForm &Form() { return program->RemoteForm(); }
-    const TScpiServer &Server() { return program->RemoteForm().Server(); }
+    TRemoteForm &Form() { return RemoteFormOf(*program); }
+    const TScpiServer &Server() { return RemoteFormOf(*program).Server(); }
     TRemoteSettings Stored() const { return ReadRemoteSettings(TIniFile(iniPath)); }
 };
 
@@ -195,9 +197,9 @@ private slots:
         panel.program.reset();
         TConnectionOptions options;
         options.Port = &panel.port;
-        panel.program =
-            std::make_unique<TPanelProgram>(panel.iniPath, options, TRemoteOptions{true, runPort});
-        KeepPortmapperAlone(panel.program->RemoteForm());
+        panel.program = std::make_unique<TPanelProgram>(
+            panel.iniPath, options, TRemoteOptions{true, runPort}, &MakeRemoteControl);
+        KeepPortmapperAlone(RemoteFormOf(*panel.program));
         QVERIFY(!panel.Server().IsListening());
         panel.program->MainForm.FormActivate();
         QCOMPARE(panel.Server().Port(), runPort);

@@ -2,6 +2,8 @@
 
 #include "lan/HttpAnnouncement.h"
 #include "lan/Vxi11Server.h"
+#include "remote/RemoteControl.h"
+#include "scpi/InstrumentScpi.h"
 #include "scpi/ScpiServer.h"
 
 #include <QDialog>
@@ -9,53 +11,28 @@
 #include <memory>
 #include <optional>
 
-class TIniFile;
-class TScpiInstrument;
+class TInstrument;
 
 namespace Ui {
 class TRemoteForm;
 }
 
-// Section "Remote" of the INI file: whether the panel serves SCPI clients, on which port and
-// which address, and whether over VXI-11 too. Only this machine unless the user names another
-// address.
-struct TRemoteSettings {
-    bool Enabled = false;
-    int Port = TScpiServer::DefaultPort;
-    QString Address = QStringLiteral("127.0.0.1");
-    bool Vxi11 = true;
-    // The web pages' port (key HttpPort); without it 80 where the program may have it.
-    std::optional<int> HttpPort = std::nullopt;
-
-    bool operator==(const TRemoteSettings &) const = default;
-};
-TRemoteSettings ReadRemoteSettings(const TIniFile &ini);
-void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings);
-
-// What the command line asks of this run; the file keeps its own settings.
-struct TRemoteOptions {
-    bool Enable = false;
-    std::optional<quint16> Port;
-};
-
-// The "Remote control" dialog, and the owner of the SCPI server that lets programs drive the
-// panel over the network. Creation reads section "Remote"; serving starts with Start, once the
-// panel shows its state; OK applies the choices and writes the section.
-class TRemoteForm : public QDialog {
+// The "Remote control" dialog, and the owner of the servers that let programs drive the
+// instrument over the network, through its SCPI face. Creation reads section "Remote"; serving
+// starts with Start, once the panel shows its state; OK applies the choices and writes the
+// section.
+class TRemoteForm : public QDialog, public TRemoteControl {
     Q_OBJECT
 
 public:
-    TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
-                const TRemoteOptions &options = {}, QWidget *parent = nullptr);
+    explicit TRemoteForm(const TRemoteContext &context);
     ~TRemoteForm() override;
 
     // The settings in force.
     const TRemoteSettings &Settings() const { return settings_; }
-    // Serves when the settings say so; false, with a message shown, when the address or the
-    // port cannot be had.
-    bool Start();
-    // Drops every client and stops serving, as the program ends.
-    void Stop();
+    bool Start() override;
+    void Stop() override;
+    QDialog &Dialog() override { return *this; }
     const TScpiServer &Server() const { return server_; }
     // VXI-11 beside the raw socket, on the same address; a test names its rpcbind and
     // portmapper before Start.
@@ -92,7 +69,11 @@ private:
     std::unique_ptr<Ui::TRemoteForm> ui_;
     QString iniFileName_;
     TRemoteSettings settings_;
+    TInstrumentScpi scpi_;
     TScpiServer server_;
     TVxi11Server vxi11_;
     THttpAnnouncement announcement_;
 };
+
+// Remote control over the context's instrument: the TRemoteMaker the panel uses.
+std::unique_ptr<TRemoteControl> MakeRemoteControl(const TRemoteContext &context);

@@ -1,4 +1,4 @@
-#include "panel/Remoteprops.h"
+#include "remote/Remoteprops.h"
 
 #include "platform/IniFiles.h"
 #include "platform/MessageBox.h"
@@ -7,45 +7,17 @@
 
 namespace {
 
-const QString RemoteSection = QStringLiteral("Remote");
-const QString EnabledKey = QStringLiteral("Enabled");
-const QString PortKey = QStringLiteral("Port");
-const QString AddressKey = QStringLiteral("Address");
-const QString Vxi11Key = QStringLiteral("Vxi11");
-const QString HttpPortKey = QStringLiteral("HttpPort");
-
 constexpr int LowestPort = 1;
 constexpr int HighestPort = 65535;
 
+static_assert(TRemoteSettings::DefaultPort == TScpiServer::DefaultPort);
+
 } // namespace
 
-TRemoteSettings ReadRemoteSettings(const TIniFile &ini) {
-    TRemoteSettings settings;
-    settings.Enabled = ini.ReadBool(RemoteSection, EnabledKey, settings.Enabled);
-    const qint32 port = ini.ReadInteger(RemoteSection, PortKey, settings.Port);
-    if (port >= LowestPort && port <= HighestPort)
-        settings.Port = port;
-    settings.Address = ini.ReadString(RemoteSection, AddressKey, settings.Address).trimmed();
-    settings.Vxi11 = ini.ReadBool(RemoteSection, Vxi11Key, settings.Vxi11);
-    const qint32 httpPort = ini.ReadInteger(RemoteSection, HttpPortKey, -1);
-    if (httpPort >= 0 && httpPort <= HighestPort)
-        settings.HttpPort = httpPort;
-    return settings;
-}
-
-void WriteRemoteSettings(TIniFile &ini, const TRemoteSettings &settings) {
-    ini.WriteBool(RemoteSection, EnabledKey, settings.Enabled);
-    ini.WriteInteger(RemoteSection, PortKey, settings.Port);
-    ini.WriteString(RemoteSection, AddressKey, settings.Address);
-    ini.WriteBool(RemoteSection, Vxi11Key, settings.Vxi11);
-    if (settings.HttpPort)
-        ini.WriteInteger(RemoteSection, HttpPortKey, *settings.HttpPort);
-}
-
-TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument,
-                         const TRemoteOptions &options, QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TRemoteForm>()), iniFileName_(iniFileName),
-      server_(instrument), vxi11_(instrument), announcement_(instrument) {
+TRemoteForm::TRemoteForm(const TRemoteContext &context)
+    : QDialog(context.Parent), ui_(std::make_unique<Ui::TRemoteForm>()),
+      iniFileName_(context.IniFileName), scpi_(context.Instrument), server_(scpi_), vxi11_(scpi_),
+      announcement_(scpi_) {
     ui_->setupUi(this);
     ui_->PortBox->setRange(LowestPort, HighestPort);
     connect(ui_->AddressBox, &QLineEdit::textChanged, this, &TRemoteForm::ShowAddressNote);
@@ -56,11 +28,14 @@ TRemoteForm::TRemoteForm(const QString &iniFileName, TScpiInstrument &instrument
     connect(&vxi11_, &TVxi11Server::ClientCountChanged, this, clients);
     connect(&vxi11_, &TVxi11Server::DiscoveryChanged, this, &TRemoteForm::ShowVxi11Note);
     connect(&announcement_, &THttpAnnouncement::DnssdChanged, this, &TRemoteForm::ShowAnnouncement);
+    if (context.ClientCountChanged)
+        connect(this, &TRemoteForm::ClientCountChanged, this, context.ClientCountChanged);
+    announcement_.Follow(context.Instrument);
     settings_ = ReadRemoteSettings(TIniFile(iniFileName_));
-    if (options.Enable)
+    if (context.Options.Enable)
         settings_.Enabled = true;
-    if (options.Port)
-        settings_.Port = *options.Port;
+    if (context.Options.Port)
+        settings_.Port = *context.Options.Port;
     Show(settings_);
 }
 
@@ -202,4 +177,8 @@ void TRemoteForm::accept() {
     WriteRemoteSettings(ini, settings_);
     ini.UpdateFile();
     QDialog::accept();
+}
+
+std::unique_ptr<TRemoteControl> MakeRemoteControl(const TRemoteContext &context) {
+    return std::make_unique<TRemoteForm>(context);
 }
