@@ -111,13 +111,19 @@ TSendResult TLinkCore::SendCommand(const TSlotValue &slot) {
     });
 }
 
-TLinkThread::TLinkThread(LinkPort *port, int timeout, QObject *parent) : QObject(parent) {
+TLinkThread::TLinkThread(LinkPort *port, int timeout, QObject *parent)
+    : QObject(parent), port_(port), timeout_(timeout) {
     thread_.setObjectName(QStringLiteral("link"));
+}
+
+void TLinkThread::Start() {
+    if (worker_)
+        return;
     worker_ = new TLinkWorker;
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    TCallEvent::Post(worker_, [this, port, timeout] { StartCore(port, timeout); });
+    TCallEvent::Post(worker_, [this] { StartCore(port_, timeout_); });
 }
 
 TLinkThread::~TLinkThread() {
@@ -162,6 +168,7 @@ void TLinkThread::StartCore(LinkPort *port, int timeout) {
 }
 
 void TLinkThread::Post(Job job) {
+    Start();
     TCallEvent::Post(worker_, [this, job = std::move(job)] { job(*core_); });
 }
 
@@ -200,6 +207,11 @@ void TLinkThread::GiveUpAt(QDeadlineTimer giveUpAt) {
 bool TLinkThread::Finish(QDeadlineTimer deadline) {
     // Told once: the worker is deleted as the thread ends, and a call posted to it then would
     // reach freed memory.
+    // A thread that never started has nothing to end.
+    if (!worker_) {
+        finishing_ = true;
+        return true;
+    }
     if (!finishing_) {
         finishing_ = true;
         // The port is closed and the driver destroyed on the thread that made them.

@@ -80,7 +80,8 @@ class TLinkThread : public QObject {
 
 public:
     // With no port given, the thread makes the program's serial port driver, with these send and
-    // receive time-outs, and uses it alone.
+    // receive time-outs, and uses it alone. The thread starts with the first job, so a program
+    // starts its window without it.
     TLinkThread(LinkPort *port, int timeout, QObject *parent = nullptr);
     // Lets the jobs given so far finish, then ends the thread.
     ~TLinkThread() override;
@@ -137,10 +138,14 @@ private:
     void Report(const TLinkState &state, std::function<void()> deliver);
     void Delivered(const TLinkState &state, const std::function<void()> &deliver);
     void SetOpen(bool open);
+    // Starts the thread and makes the port on it, before the first job.
+    void Start();
     void StartCore(LinkPort *port, int timeout);
 
+    LinkPort *port_;
+    int timeout_;
     QThread thread_;
-    // Lives on the link thread; jobs are queued calls on it, so they run in order.
+    // Lives on the link thread once it started; jobs are queued calls on it, so they run in order.
     QObject *worker_ = nullptr;
     // Made and used on the link thread only.
     std::unique_ptr<TCommPortDriver> driver_;
