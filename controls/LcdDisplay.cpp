@@ -331,7 +331,25 @@ void TLcdDisplay::SetFontStyle(TFontStyles value) {
 
 void TLcdDisplay::BlinkCursor(bool force) {
     FCursorShown = force || !FCursorShown;
-    update();
+    // The panel blinks the cursor at every third tick: only its cell is drawn again, where it
+    // has one.
+    const QRect cell = CursorCellRect();
+    if (cell.isEmpty())
+        update();
+    else
+        update(cell);
+}
+
+QRect TLcdDisplay::CursorCellRect() const {
+    const int position = FNumDigits - FNeededDigits + 1;
+    if (position < 1 || position > FNumDigits)
+        return QRect();
+    // The symbol block as last drawn: any change to it since repaints the whole face.
+    const TLcdDigitLayout layout =
+        LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth, FDigitHeight, FDigitLineWidth,
+                        FSymbolBlock.Width);
+    return QRect(layout.Left + (position - 1) * layout.Pitch, layout.Top, FDigitWidth,
+                 FDigitHeight);
 }
 
 QFont TLcdDisplay::SymbolFont() const {
@@ -454,22 +472,29 @@ void TLcdDisplay::BuildCells() {
     }
 }
 
-void TLcdDisplay::paintEvent(QPaintEvent *) {
+void TLcdDisplay::paintEvent(QPaintEvent *event) {
     if (width() <= 0 || height() <= 0)
         return;
     const qreal ratio = devicePixelRatioF();
     // Changed since the last paint, or moved to a screen of another density.
-    if (ratio != FCellsPixelRatio)
+    bool whole = false;
+    if (ratio != FCellsPixelRatio) {
         BuildCells();
+        whole = true;
+    }
 
     // The whole face is drawn off-screen and reaches the screen in one copy, so it never
-    // flickers; the image is kept from one paint to the next.
+    // flickers; the image is kept from one paint to the next, so outside the region to paint
+    // it still shows what is on the screen.
     const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
     if (FOffscreen.size() != pixels || FOffscreen.devicePixelRatio() != ratio) {
         FOffscreen = QPixmap(pixels);
         FOffscreen.setDevicePixelRatio(ratio);
+        whole = true;
     }
     QPainter offscreen(&FOffscreen);
+    if (!whole)
+        offscreen.setClipRegion(event->region());
     DrawFace(offscreen);
     offscreen.end();
 

@@ -241,6 +241,9 @@ private:
     void BuildCells();
     void ChangeCells();
     void DrawFace(QPainter &painter);
+    // The cell of the digit cursor, which alone changes as it blinks; empty where the cursor is
+    // outside the positions.
+    QRect CursorCellRect() const;
     void UpdateSymbolBlock();
     // Tells assistive technology that what the display shows has changed.
     void AnnounceReadout();

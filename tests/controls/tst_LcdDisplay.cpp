@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -84,8 +85,7 @@ TLcdDigitLayout LayoutOf(const TLcdDisplay &display) {
 // Reads a display as a person would, from its picture: per position the character its seven
 // segments show ('?' for a mix of colours that is no cell), followed by '.' when its point is lit
 // and by '?' when the point square is neither lit nor unlit.
-QString ReadDigits(TLcdDisplay &display) {
-    const QImage image = display.grab().toImage();
+QString ReadDigits(TLcdDisplay &display, const QImage &image) {
     const QColor lightOn = Colour(display.LightOnColor());
     const QColor lightOff = Colour(display.LightOffColor());
     const int w = display.DigitWidth(), h = display.DigitHeight(), L = display.DigitLineWidth();
@@ -106,6 +106,19 @@ QString ReadDigits(TLcdDisplay &display) {
             text += '?';
     }
     return text;
+}
+
+// As drawn afresh.
+QString ReadDigits(TLcdDisplay &display) {
+    return ReadDigits(display, display.grab().toImage());
+}
+
+// As the screen shows the display, a window of its own, after the paints asked for so far.
+QString ReadDigitsOnScreen(TLcdDisplay &display) {
+    QCoreApplication::processEvents();
+    QImage image = display.screen()->grabWindow(display.winId()).toImage();
+    image.setDevicePixelRatio(display.devicePixelRatioF());
+    return ReadDigits(display, image);
 }
 
 // Which symbols a display shows lit, read from the ink inside each symbol's text cell. Needs a
@@ -279,6 +292,29 @@ private slots:
         display.BlinkCursor(true);
         QVERIFY(display.CursorShown());
         QCOMPARE(ReadDigits(display), "  2000000");
+    }
+
+    // On the screen the blink draws the cursor's cell alone, on the face the paints before left:
+    // the screen shows what a fresh drawing shows, also after changes between the blinks.
+    void blinkOnTheScreen() {
+        TLcdDisplay display;
+        SetUpLikePanel(display, 9, 345);
+        display.SetValue(1000000);
+        display.SetNeededDigits(2);
+        display.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&display));
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  1000000");
+        display.BlinkCursor(false);
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  10000 0");
+        display.SetValue(2000000);
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  20000 0");
+        display.BlinkCursor(false);
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  2000000");
+        display.SetNeededDigits(3);
+        display.BlinkCursor(false);
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  2000 00");
+        display.BlinkCursor(true);
+        QTRY_COMPARE(ReadDigitsOnScreen(display), "  2000000");
     }
 
     void newDisplay() {
