@@ -52,3 +52,19 @@ function(veltrane_test_folder label)
         TIMEOUT 600
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8")
 endfunction()
+
+# veltrane_holds_for_remote_module(program): the program holds every object of the libraries
+# below remote control (whatever the program itself uses of them) and exports their symbols, for
+# the remote control module, which leaves them unresolved, to bind to.
+function(veltrane_holds_for_remote_module program)
+    set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
+    set(libraries veltrane_model veltrane_link veltrane_platform veltrane_platform_widgets
+                  veltrane_types)
+    set(archives "")
+    foreach(library ${libraries})
+        list(APPEND archives $<TARGET_FILE:${library}>)
+    endforeach()
+    target_link_options(${program} PRIVATE "LINKER:--whole-archive" ${archives}
+                        "LINKER:--no-whole-archive")
+    add_dependencies(${program} ${libraries})
+endfunction()
