@@ -57,6 +57,20 @@ struct PanelOnSim {
     }
 };
 
+// The program made as it starts, on an INI file that connects to the simulator, before anything
+// of it ran.
+struct ProgramBesideSim {
+    QTemporaryDir dir;
+    QString iniPath = dir.filePath("veltrane.ini");
+    MessageRecorder messages;
+    std::unique_ptr<TPanelProgram> program;
+
+    explicit ProgramBesideSim(const SimProcess &sim) {
+        WritePanelIni(iniPath, true, sim.LinkPath());
+        program = std::make_unique<TPanelProgram>(iniPath);
+    }
+};
+
 TTorryButton *Btn(TPanelProgram &program, int number) {
     return program.MainForm.findChild<TTorryButton *>(QStringLiteral("Btn%1").arg(number));
 }
@@ -71,11 +85,10 @@ private slots:
     // a function click goes out at once; the close leaves the link and writes the INI file.
     void windowsAgainstTheVirtualGenerator() {
         SimProcess sim({"--baud", "0"});
-        QTemporaryDir dir;
-        const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, true, sim.LinkPath());
-        MessageRecorder messages;
-        auto program = std::make_unique<TPanelProgram>(iniPath);
+        ProgramBesideSim panel(sim);
+        const QString &iniPath = panel.iniPath;
+        const MessageRecorder &messages = panel.messages;
+        std::unique_ptr<TPanelProgram> &program = panel.program;
         QVERIFY(WaitForLink(program->ConnectionForm()));
         QVERIFY(program->ConnectionForm().IsConnected());
         QCOMPARE(sim.State().value("Link"), 1);
@@ -105,11 +118,9 @@ private slots:
     // never made (remote control off).
     void firstFrameBeforeDialogsAndLink() {
         SimProcess sim({"--baud", "0"});
-        QTemporaryDir dir;
-        const QString iniPath = dir.filePath("veltrane.ini");
-        WritePanelIni(iniPath, true, sim.LinkPath());
-        MessageRecorder messages;
-        auto program = std::make_unique<TPanelProgram>(iniPath);
+        ProgramBesideSim panel(sim);
+        const MessageRecorder &messages = panel.messages;
+        std::unique_ptr<TPanelProgram> &program = panel.program;
         QVERIFY(program->MainForm.findChildren<QDialog *>().isEmpty());
         program->MainForm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&program->MainForm));
