@@ -292,16 +292,15 @@ void TMainForm::ShowLink() {
 }
 
 void TMainForm::Btn41Click() {
-    TConnectionForm *made = windows_.Connection ? windows_.Connection() : nullptr;
-    if (!made)
+    TConnectionForm *connection = windows_.Connection ? windows_.Connection() : nullptr;
+    if (!connection)
         return;
-    TConnectionForm &connection = *made;
     // Clicks made while the link is busy take effect in turn, each on the state the one before
     // leaves.
-    const bool connect = !connection.ConnectRequested();
+    const bool connect = !connection->ConnectRequested();
     if (!connect)
-        connection.SendAll();
-    connection.SetConnected(connect);
+        connection->SendAll();
+    connection->SetConnected(connect);
 }
 
 void TMainForm::UpdateTitle() {

@@ -37,12 +37,8 @@ void TPanelProgram::AfterFirstFrame(std::function<void()> work) {
         work();
         return;
     }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(&MainForm, &TMainForm::FirstFrameDone, &MainForm,
-                             [once, work = std::move(work)] {
-                                 QObject::disconnect(*once);
-                                 work();
-                             });
+    QObject::connect(&MainForm, &TMainForm::FirstFrameDone, &MainForm, std::move(work),
+                     Qt::SingleShotConnection);
 }
 
 void TPanelProgram::StartServices() {
