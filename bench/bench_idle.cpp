@@ -2,7 +2,7 @@
 // beside an INI file that points COM1 at veltrane-sim, unpaced) with the link up and with the link
 // down (auto-connect off), and `veltrane-ctl serve` on the same generator with no client. Once the
 // program has settled (the generator holds the fifteen settings, where the link is up), the
-// program's processor time (utime + stime of /proc/<pid>/stat) is read at the start and at the end
+// program's processor time (the run time of its threads) is read at the start and at the end
 // of the window and reported as a share of one core, and its threads' wake-ups (the voluntary
 // context switches of every thread in /proc/<pid>/task) as a rate. The program is ended with
 // SIGTERM, as a session ends it.
@@ -44,8 +44,25 @@ constexpr double GoalPercent = 0.1;
 constexpr double GoalWakeupsPerSecond = 5;
 int idleSeconds = 60;
 
-// Processor time of the whole process (all threads), user and system, in seconds.
+// Processor time of the whole process (all threads), user and system, in seconds: the time each
+// thread ran, in nanoseconds (/proc/<pid>/task/<tid>/schedstat), where the kernel keeps it. The
+// clock ticks of /proc/<pid>/stat, where it does not, count in hundredths of a second, a sixth
+// of what an idle minute at the goal may take.
 std::optional<double> ProcessorSeconds(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 nanoseconds = 0;
+    bool precise = true;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(tid + "/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly)) {
+            precise = false;
+            break;
+        }
+        nanoseconds += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    if (precise && nanoseconds > 0)
+        return double(nanoseconds) * 1e-9;
+
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
