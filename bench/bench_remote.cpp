@@ -10,6 +10,7 @@
 //
 //   bench_remote [--clients_seconds=60]      (shorter only to try things out)
 
+#include "bench/ClientsAgainstThePanel.h"
 #include "bench/SecondsFlag.h"
 #include "panel/Application.h"
 #include "panel/Program.h"
@@ -46,20 +47,12 @@ constexpr double RoundTripGoal = 1.3;
 constexpr double StallGoalMs = 50;
 constexpr int ScriptLines = 200;
 constexpr int Clients = 20;
-constexpr int TimerMs = 10;
 int clientsSeconds = 60;
 
 double ctlMsPerFrame = 0;
 double roundTripMs = 0;
-struct TClientsFigure {
-    qint64 Queries = 0;
-    qint64 Errors = 0;
-    double LongestStallMs = 0;
-    qint64 LongStalls = 0; // over the goal
-    double Seconds = 0;
-};
 // By the number of clients: none shows what the machine's own load does to the window.
-std::map<int, TClientsFigure> clientsFigures;
+std::map<int, TClientsRun> clientsFigures;
 
 // A client that waits for each reply; the server is in another process or on another thread.
 QByteArray Ask(QTcpSocket &socket, const QByteArray &line) {
@@ -192,77 +185,23 @@ void RunClient(quint16 port, int first, const std::atomic<bool> &stop, std::atom
 
 void BM_ClientsAgainstThePanel(benchmark::State &state) {
     const int clients = int(state.range(0));
-    SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
-    QTemporaryDir dir;
-    WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
-    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0},
-                          &MakeRemoteControl);
     // The raw socket's figures: VXI-11 would look for the machine's portmapper.
-    RemoteFormOf(program).Vxi11Server().RpcbindSocket.clear();
-    RemoteFormOf(program).Vxi11Server().OwnPortmapper = false;
-    program.MainForm.show();
-    QElapsedTimer startup;
-    startup.start();
-    while (!RemoteFormOf(program).Server().IsListening() && startup.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = RemoteFormOf(program).Server().Port();
+    TServingPanel panel;
+    const quint16 port = panel.WaitForPort(panel.Remote().Server());
     if (port == 0) {
         state.SkipWithError("the panel does not serve");
         return;
     }
-    for (auto _ : state) {
-        std::atomic<bool> stop = false;
-        std::atomic<qint64> asked = 0, wrong = 0;
-        std::atomic<int> running = clients;
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                RunClient(port, i, stop, asked, wrong);
-                --running;
-            });
-
-        // The window's thread: how late a 10 ms timer fires, at worst.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        qint64 longest = 0;
-        qint64 longStalls = 0;
-        QTimer meter;
-        meter.setTimerType(Qt::PreciseTimer);
-        meter.setInterval(TimerMs);
-        QObject::connect(&meter, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            const qint64 lateness = now - last - qint64(TimerMs) * 1000000;
-            longest = std::max(longest, lateness);
-            longStalls += lateness > qint64(StallGoalMs * 1e6);
-            last = now;
-        });
-        meter.start();
-        QEventLoop loop;
-        QTimer::singleShot(clientsSeconds * 1000, &loop, [&] {
-            stop = true;
-            meter.stop();
-        });
-        // The clients finish their last question while the window still answers.
-        QTimer done;
-        done.setInterval(10);
-        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
-            if (stop && running == 0)
-                loop.quit();
-        });
-        done.start();
-        loop.exec();
-        for (std::thread &thread : threads)
-            thread.join();
-        clientsFigures[clients] = TClientsFigure{asked, wrong, double(longest) / 1e6, longStalls,
-                                                 double(clock.nsecsElapsed()) / 1e9};
-    }
-    const TClientsFigure &figure = clientsFigures[clients];
-    state.counters["queries_per_s"] = double(figure.Queries) / figure.Seconds;
-    state.counters["wrong_replies"] = double(figure.Errors);
+    for (auto _ : state)
+        clientsFigures[clients] = RunClients(
+            clients, clientsSeconds, StallGoalMs,
+            [port](int i, const std::atomic<bool> &stop, std::atomic<qint64> &asked,
+                   std::atomic<qint64> &wrong) { RunClient(port, i, stop, asked, wrong); });
+    const TClientsRun &figure = clientsFigures[clients];
+    state.counters["queries_per_s"] = double(figure.Asked) / figure.Seconds;
+    state.counters["wrong_replies"] = double(figure.Wrong);
     state.counters["longest_stall_ms"] = figure.LongestStallMs;
     state.counters["stalls_over_goal"] = double(figure.LongStalls);
-    program.MainForm.close();
 }
 BENCHMARK(BM_ClientsAgainstThePanel)
     ->Arg(0)
@@ -301,14 +240,14 @@ int main(int argc, char **argv) {
                     clientsFigures[0].Seconds, clientsFigures[0].LongestStallMs,
                     static_cast<long long>(clientsFigures[0].LongStalls), StallGoalMs);
     if (clientsFigures.count(Clients)) {
-        const TClientsFigure &f = clientsFigures[Clients];
+        const TClientsRun &f = clientsFigures[Clients];
         std::printf("%d clients for %.1f s: %lld queries, %lld wrong replies; longest stall of "
                     "the window %.1f ms, %lld over %.0f ms; goal no wrong reply and <= %.0f ms: "
                     "%s\n",
-                    Clients, f.Seconds, static_cast<long long>(f.Queries),
-                    static_cast<long long>(f.Errors), f.LongestStallMs,
+                    Clients, f.Seconds, static_cast<long long>(f.Asked),
+                    static_cast<long long>(f.Wrong), f.LongestStallMs,
                     static_cast<long long>(f.LongStalls), StallGoalMs, StallGoalMs,
-                    f.Errors == 0 && f.LongestStallMs <= StallGoalMs ? "met" : "MISSED");
+                    f.Wrong == 0 && f.LongestStallMs <= StallGoalMs ? "met" : "MISSED");
         if (clientsSeconds != 60)
             std::printf("  (a trial window: the figure is the one over 60 s)\n");
     }

@@ -11,6 +11,7 @@
 //
 //   bench_vxi11 [--clients_seconds=60]      (shorter only to try things out)
 
+#include "bench/ClientsAgainstThePanel.h"
 #include "bench/SecondsFlag.h"
 #include "lan/Rpc.h"
 #include "lan/Vxi11.h"
@@ -38,6 +39,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sched.h>
@@ -54,15 +56,8 @@ constexpr int ScriptLines = 200;
 bool ownNetwork = false;
 double idnRawUs = 0, idnVxi11Us = 0, ctlMsPerFrame = 0, freqVxi11Ms = 0;
 constexpr int Clients = 20;
-constexpr int TimerMs = 10;
 int clientsSeconds = 60;
-struct TClientsFigure {
-    qint64 Queries = 0;
-    qint64 Wrong = 0;
-    double LongestStallMs = 0;
-    double Seconds = 0;
-};
-std::map<int, TClientsFigure> clientsFigures;
+std::map<int, TClientsRun> clientsFigures;
 
 // Both servers over one instrument that settles every setting at once, on a thread
 // of their own, as the panel's are on the window's thread.
@@ -301,80 +296,31 @@ const std::vector<std::pair<QByteArray, QByteArray>> &Queries() {
 
 void BM_Vxi11ClientsAgainstThePanel(benchmark::State &state) {
     const int clients = int(state.range(0));
-    SimProcess sim({"--baud", "0"}, SimProcess::WithoutStateFile);
-    QTemporaryDir dir;
-    WritePanelIni(dir.filePath("veltrane.ini"), true, sim.LinkPath());
-    TPanelProgram program(dir.filePath("veltrane.ini"), {}, TRemoteOptions{true, 0},
-                          &MakeRemoteControl);
-    RemoteFormOf(program).Vxi11Server().RpcbindSocket.clear();
-    RemoteFormOf(program).Vxi11Server().OwnPortmapper = false;
-    program.MainForm.show();
-    QElapsedTimer startup;
-    startup.start();
-    while (!RemoteFormOf(program).Vxi11Server().IsListening() && startup.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const quint16 port = RemoteFormOf(program).Vxi11Server().Port();
+    TServingPanel panel;
+    const quint16 port = panel.WaitForPort(panel.Remote().Vxi11Server());
     if (port == 0) {
         state.SkipWithError("the panel does not serve VXI-11");
         return;
     }
-    for (auto _ : state) {
-        std::atomic<bool> stop = false;
-        std::atomic<qint64> asked = 0, wrong = 0;
-        std::atomic<int> running = clients;
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                TVxi11Client client(port);
-                if (!client.Linked())
-                    ++wrong;
-                for (size_t n = size_t(i); client.Linked() && !stop; ++n) {
-                    const auto &[line, reply] = Queries()[n % Queries().size()];
-                    if (client.Ask(line) != reply)
-                        ++wrong;
-                    ++asked;
-                }
-                --running;
-            });
-
-        // The window's thread: how late a 10 ms timer fires, at worst.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        qint64 longest = 0;
-        QTimer meter;
-        meter.setTimerType(Qt::PreciseTimer);
-        meter.setInterval(TimerMs);
-        QObject::connect(&meter, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last - qint64(TimerMs) * 1000000);
-            last = now;
-        });
-        meter.start();
-        QEventLoop loop;
-        QTimer::singleShot(clientsSeconds * 1000, &loop, [&] {
-            stop = true;
-            meter.stop();
-        });
-        // The clients finish their last question while the window still answers.
-        QTimer done;
-        done.setInterval(10);
-        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
-            if (stop && running == 0)
-                loop.quit();
-        });
-        done.start();
-        loop.exec();
-        for (std::thread &thread : threads)
-            thread.join();
+    for (auto _ : state)
         clientsFigures[clients] =
-            TClientsFigure{asked, wrong, double(longest) / 1e6, double(clock.nsecsElapsed()) / 1e9};
-    }
-    const TClientsFigure &figure = clientsFigures[clients];
-    state.counters["queries_per_s"] = double(figure.Queries) / figure.Seconds;
+            RunClients(clients, clientsSeconds, std::numeric_limits<double>::infinity(),
+                       [port](int i, const std::atomic<bool> &stop, std::atomic<qint64> &asked,
+                              std::atomic<qint64> &wrong) {
+                           TVxi11Client client(port);
+                           if (!client.Linked())
+                               ++wrong;
+                           for (size_t n = size_t(i); client.Linked() && !stop; ++n) {
+                               const auto &[line, reply] = Queries()[n % Queries().size()];
+                               if (client.Ask(line) != reply)
+                                   ++wrong;
+                               ++asked;
+                           }
+                       });
+    const TClientsRun &figure = clientsFigures[clients];
+    state.counters["queries_per_s"] = double(figure.Asked) / figure.Seconds;
     state.counters["wrong_replies"] = double(figure.Wrong);
     state.counters["longest_stall_ms"] = figure.LongestStallMs;
-    program.MainForm.close();
 }
 BENCHMARK(BM_Vxi11ClientsAgainstThePanel)
     ->Arg(0)
@@ -406,6 +352,6 @@ int main(int argc, char **argv) {
     for (const auto &[clients, figure] : clientsFigures)
         std::printf("%d VXI-11 clients for %.0f s: %lld queries, %lld wrong replies, the "
                     "window's longest stall %.1f ms\n",
-                    clients, figure.Seconds, figure.Queries, figure.Wrong, figure.LongestStallMs);
+                    clients, figure.Seconds, figure.Asked, figure.Wrong, figure.LongestStallMs);
     return 0;
 }

@@ -340,14 +340,17 @@ void TLcdDisplay::BlinkCursor(bool force) {
         update(cell);
 }
 
+TLcdDigitLayout TLcdDisplay::DrawnDigitLayout() const {
+    return LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth, FDigitHeight,
+                           FDigitLineWidth, FSymbolBlock.Width);
+}
+
 QRect TLcdDisplay::CursorCellRect() const {
     const int position = FNumDigits - FNeededDigits + 1;
     if (position < 1 || position > FNumDigits)
         return QRect();
     // The symbol block as last drawn: any change to it since repaints the whole face.
-    const TLcdDigitLayout layout =
-        LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth, FDigitHeight, FDigitLineWidth,
-                        FSymbolBlock.Width);
+    const TLcdDigitLayout layout = DrawnDigitLayout();
     return QRect(layout.Left + (position - 1) * layout.Pitch, layout.Top, FDigitWidth,
                  FDigitHeight);
 }
@@ -506,9 +509,7 @@ void TLcdDisplay::DrawFace(QPainter &painter) {
     UpdateSymbolBlock();
     painter.fillRect(rect(), ToQColor(FBackgroundColor));
 
-    const TLcdDigitLayout layout =
-        LcdLayOutDigits(width(), height(), FNumDigits, FDigitWidth, FDigitHeight, FDigitLineWidth,
-                        FSymbolBlock.Width);
+    const TLcdDigitLayout layout = DrawnDigitLayout();
     const TLcdReadout readout(FNumDigits, FValue, FNeededDigits, FDecimalPoint, FCursorShown);
     const QColor lightOn = ToQColor(FLightOnColor);
     const QColor lightOff = ToQColor(FLightOffColor);

@@ -241,6 +241,8 @@ private:
     void BuildCells();
     void ChangeCells();
     void DrawFace(QPainter &painter);
+    // Where the digit cells go beside the symbol block as it was last drawn.
+    TLcdDigitLayout DrawnDigitLayout() const;
     // The cell of the digit cursor, which alone changes as it blinks; empty where the cursor is
     // outside the positions.
     QRect CursorCellRect() const;

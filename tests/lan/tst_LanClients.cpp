@@ -10,6 +10,7 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/PanelRemote.h"
+#include "tests/common/SettingLines.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Programs.h"
@@ -92,34 +93,6 @@ other.close()
 inst.close()
 )";
 
-// The bits of a value that travel, as the generator's registers hold them.
-QByteArray Bits16(qint32 value) {
-    return QByteArray::number(quint16(value));
-}
-
-// Every setting of the command tree, and the register it changes.
-const QList<QPair<QByteArray, QByteArray>> &Settings() {
-    static const QList<QPair<QByteArray, QByteArray>> lines = {
-        {"FREQ 1.5 MHz", "1 P1=1500000"},
-        {"FREQ2 2 kHz", "1 P2=2000"},
-        {"PHAS -180", "1 P5=" + Bits16(-1800)},
-        {"PHAS2 90", "1 P6=900"},
-        {"SWE:DWEL 1 ms", "1 P7=10000"},
-        {"SWE:STEP 500", "1 P8=500"},
-        {"POW -12.5", "1 P3=" + Bits16(-125)},
-        {"POW2 -1", "1 P4=" + Bits16(-10)},
-        {"DC 50", "1 P18=500"},
-        {"FUNC PM", "1 P15=1"},
-        {"OUTP ON", "1 P17=1"},
-        {"OUTP2:MODE DC", "1 P13=1"},
-        {"OUTP3 ON", "1 P10=1"},
-        {"FILT ON", "1 P11=1"},
-        {"DISP:BACK ON", "1 P16=1"},
-        {"FREQ?;POW?;FUNC?;OUTP2:MODE?", "1500000;-12.5;PM;DC"},
-    };
-    return lines;
-}
-
 QByteArray Identity() {
     return QByteArray("Veltrane,AD985x front panel,0," VELTRANE_VERSION_NUMBERS);
 }
@@ -186,7 +159,7 @@ private slots:
         TPanel panel(sim, QStringLiteral("127.0.0.1"));
         QCOMPARE(panel.Vxi11().Discovery(), TVxi11Server::diOwnPortmapper);
         QByteArray input, expected = Identity() + '\n';
-        for (const auto &[line, printed] : Settings()) {
+        for (const auto &[line, printed] : EverySettingLine()) {
             input += line + '\n';
             expected += printed + '\n';
         }

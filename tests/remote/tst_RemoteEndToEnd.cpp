@@ -11,6 +11,7 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/PanelIni.h"
 #include "tests/common/PanelRemote.h"
+#include "tests/common/SettingLines.h"
 #include "tests/common/SimProcess.h"
 #include "tests/common/TestRegistry.h"
 #include "tests/remote/Client.h"
@@ -63,43 +64,24 @@ for line in sys.stdin.read().splitlines():
 inst.close()
 )";
 
-// The bits of a value that travel, as the generator's registers hold them.
-QByteArray Bits16(qint32 value) {
-    return QByteArray::number(quint16(value));
-}
-
 // Each line of the session and what it prints: every setting of the tree changes exactly its
 // register, a memory comes back, errors come back through SYSTem:ERRor?, *RST brings the design
 // state.
 const QList<QPair<QByteArray, QByteArray>> &Session() {
-    static const QList<QPair<QByteArray, QByteArray>> lines = {
-        {"FREQ 1.5 MHz", "1 P1=1500000"},
-        {"FREQ2 2 kHz", "1 P2=2000"},
-        {"PHAS -180", "1 P5=" + Bits16(-1800)},
-        {"PHAS2 90", "1 P6=900"},
-        {"SWE:DWEL 1 ms", "1 P7=10000"},
-        {"SWE:STEP 500", "1 P8=500"},
-        {"POW -12.5", "1 P3=" + Bits16(-125)},
-        {"POW2 -1", "1 P4=" + Bits16(-10)},
-        {"DC 50", "1 P18=500"},
-        {"FUNC PM", "1 P15=1"},
-        {"OUTP ON", "1 P17=1"},
-        {"OUTP2:MODE DC", "1 P13=1"},
-        {"OUTP3 ON", "1 P10=1"},
-        {"FILT ON", "1 P11=1"},
-        {"DISP:BACK ON", "1 P16=1"},
-        {"FREQ?;POW?;FUNC?;OUTP2:MODE?", "1500000;-12.5;PM;DC"},
-        {"*SAV 3", "1 "},
-        {"FREQ 2 kHz;POW MIN", "1 P1=2000 P3=" + Bits16(-699)},
-        {"*RCL 3", "1 P1=1500000 P3=" + Bits16(-125)},
-        {"FREQ 200 MHz", "1 "},
-        {"*RCL 7", "1 "},
-        {"SYST:ERR?", "-222,\"Data out of range\""},
-        {"SYST:ERR?", "-200,\"Execution error;Memory H holds no settings\""},
-        {"SYST:ERR?", "0,\"No error\""},
-        {"*RST", "1 P1=1000000 P2=2000000 P3=" + Bits16(-600) +
-                     " P4=0 P5=0 P6=0 P7=10 P8=1000 P10=0 P11=0 P13=2 P15=0 P16=0 P17=0 P18=0"},
-    };
+    static const QList<QPair<QByteArray, QByteArray>> lines =
+        EverySettingLine() +
+        QList<QPair<QByteArray, QByteArray>>{
+            {"*SAV 3", "1 "},
+            {"FREQ 2 kHz;POW MIN", "1 P1=2000 P3=" + Bits16(-699)},
+            {"*RCL 3", "1 P1=1500000 P3=" + Bits16(-125)},
+            {"FREQ 200 MHz", "1 "},
+            {"*RCL 7", "1 "},
+            {"SYST:ERR?", "-222,\"Data out of range\""},
+            {"SYST:ERR?", "-200,\"Execution error;Memory H holds no settings\""},
+            {"SYST:ERR?", "0,\"No error\""},
+            {"*RST", "1 P1=1000000 P2=2000000 P3=" + Bits16(-600) +
+                         " P4=0 P5=0 P6=0 P7=10 P8=1000 P10=0 P11=0 P13=2 P15=0 P16=0 P17=0 P18=0"},
+        };
     return lines;
 }
 
