@@ -12,6 +12,7 @@
 //   bench_vxi11 [--clients_seconds=60]      (shorter only to try things out)
 
 #include "bench/ClientsAgainstThePanel.h"
+#include "bench/CtlScript.h"
 #include "bench/SecondsFlag.h"
 #include "lan/Rpc.h"
 #include "lan/Vxi11.h"
@@ -42,6 +43,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -207,29 +209,10 @@ void BM_IdnVxi11(benchmark::State &state) {
 BENCHMARK(BM_IdnVxi11)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 void BM_CtlSetPerFrame(benchmark::State &state) {
-    SimProcess sim({}, SimProcess::WithoutStateFile);
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("veltrane.ini");
-    WritePanelIni(ini, false);
-    QByteArray script;
-    for (int i = 0; i < ScriptLines; ++i)
-        script += "set freq1 " + QByteArray::number(1000 + i) + "\n";
-    QElapsedTimer elapsed;
-    qint64 nanoseconds = 0;
-    for (auto _ : state) {
-        elapsed.start();
-        QProcess ctl;
-        ctl.start(QStringLiteral(VELTRANE_CTL_EXECUTABLE),
-                  {"--ini", ini, "--port", sim.LinkPath(), "run", "-"});
-        ctl.write(script);
-        ctl.closeWriteChannel();
-        if (!ctl.waitForFinished(120000) || ctl.exitCode() != 0) {
-            state.SkipWithError("veltrane-ctl run failed");
-            return;
-        }
-        nanoseconds += elapsed.nsecsElapsed();
-    }
-    ctlMsPerFrame = double(nanoseconds) / 1e6 / double(state.iterations()) / ScriptLines;
+    const std::optional<double> msPerFrame = CtlMsPerFrame(state, ScriptLines);
+    if (!msPerFrame)
+        return;
+    ctlMsPerFrame = *msPerFrame;
     state.counters["ms_per_frame"] = ctlMsPerFrame;
 }
 BENCHMARK(BM_CtlSetPerFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
